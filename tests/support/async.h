@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+namespace vorelune::test {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` holds or `timeout` passes; false on timeout.
+inline bool processUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds timeout = 10s) {
+    QDeadlineTimer deadline(timeout);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+struct TimedOut : std::runtime_error {
+    TimedOut() : std::runtime_error("asynchronous test step timed out") {}
+};
+
+namespace detail {
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error,
+                    bool* done) {
+    try {
+        out->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* error, bool* done) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+}  // namespace detail
+
+// Awaits a task from synchronous test code, rethrowing what it throws.
+// Fails the test (by throwing TimedOut) when it does not finish in time.
+template <typename T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = 10s) {
+    // Heap state: if the test times out, the still-running coroutine keeps
+    // writing into memory that stays valid.
+    auto* out = new std::optional<T>;
+    auto* error = new std::exception_ptr;
+    auto* done = new bool(false);
+    detail::drive<T>(std::move(task), out, error, done);
+    if (!processUntil([done] { return *done; }, timeout)) {
+        throw TimedOut();
+    }
+    std::optional<T> result = std::move(*out);
+    std::exception_ptr err = *error;
+    delete out;
+    delete error;
+    delete done;
+    if (err) {
+        std::rethrow_exception(err);
+    }
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<> task, std::chrono::milliseconds timeout = 10s) {
+    auto* error = new std::exception_ptr;
+    auto* done = new bool(false);
+    detail::driveVoid(std::move(task), error, done);
+    if (!processUntil([done] { return *done; }, timeout)) {
+        throw TimedOut();
+    }
+    std::exception_ptr err = *error;
+    delete error;
+    delete done;
+    if (err) {
+        std::rethrow_exception(err);
+    }
+}
+
+}  // namespace vorelune::test

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Window
+
+// The application frame: the window's title and colours, the routed page,
+// and the development ribbon over it.
+Item {
+    id: root
+
+    required property var app
+
+    anchors.fill: parent
+
+    Material.theme: app.themeMode === 0 ? Material.Light
+                  : app.themeMode === 2 ? Material.System : Material.Dark
+    Material.accent: app.accentColor
+    Material.background: app.backgroundColor
+
+    Binding {
+        target: root.Window.window
+        property: "title"
+        value: root.app.title
+    }
+    Binding {
+        target: root.Window.window
+        property: "color"
+        value: background.color
+    }
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        color: root.Material.background
+        Behavior on color {
+            ColorAnimation { duration: root.app.themeAnimationMs }
+        }
+    }
+
+    // The routed page; an empty box until there is one.
+    Item {
+        id: page
+        objectName: "page"
+        anchors.fill: parent
+    }
+
+    DevRibbon {
+        visible: root.app.devServer
+        color: root.app.accentColor
+    }
+}

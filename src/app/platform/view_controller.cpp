@@ -1,0 +1,47 @@
+#include "platform/view_controller.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "main.h"
+
+namespace vorelune {
+
+ViewController::ViewController(Entry entry, QObject* parent)
+    : QObject(parent), engine_(std::make_unique<QQmlEngine>()) {
+    content_ = new QQuickItem;
+    QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
+    if (!entry) {
+        entry = [](ViewController& controller) { startApp(controller); };
+    }
+    // Queued: the host finishes waking the window and registers the plug-ins
+    // before the app runs.
+    QMetaObject::invokeMethod(
+        this, [this, entry = std::move(entry)] { entry(*this); }, Qt::QueuedConnection);
+}
+
+ViewController::~ViewController() {
+    // Items created by the engine go before the engine itself.
+    delete content_;
+}
+
+void ViewController::attachToWindow(QQuickWindow* window) {
+    window_ = window;
+    content_->setParentItem(window->contentItem());
+    content_->setSize(window->contentItem()->size());
+    auto resize = [this] {
+        if (window_ && content_) {
+            content_->setSize(window_->contentItem()->size());
+        }
+    };
+    connect(window->contentItem(), &QQuickItem::widthChanged, content_, resize);
+    connect(window->contentItem(), &QQuickItem::heightChanged, content_, resize);
+}
+
+void ViewController::fail(const QString& reason) {
+    std::fprintf(stderr, "Vorelune could not start: %s\n", qUtf8Printable(reason));
+    QCoreApplication::exit(1);
+}
+
+}  // namespace vorelune

@@ -2,9 +2,6 @@
 
 namespace vorelune::test {
 
-FakePreferencesStore::FakePreferencesStore(std::map<QString, Value> initial)
-    : values_(std::move(initial)) {}
-
 bool FakePreferencesStore::contains(const QString& key) const {
     return values_.contains(key);
 }

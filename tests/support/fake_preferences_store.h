@@ -25,9 +25,13 @@ public:
     };
 
     FakePreferencesStore() = default;
-    explicit FakePreferencesStore(std::map<QString, Value> initial);
     // Held writes never complete once the store is gone: release them first.
     ~FakePreferencesStore() override = default;
+    FakePreferencesStore(const FakePreferencesStore&) = delete;
+    FakePreferencesStore& operator=(const FakePreferencesStore&) = delete;
+
+    // A value already stored before the test starts; not recorded as a write.
+    void seed(const QString& key, Value value) { values_[key] = std::move(value); }
 
     bool contains(const QString& key) const override;
     std::optional<QString> getString(const QString& key) const override;

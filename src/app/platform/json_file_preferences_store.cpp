@@ -133,7 +133,7 @@ QCoro::Task<> logFailure(QCoro::Task<> task, QString what) {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        qCWarning(lcPreferences) << what << "failed:" << e.what();
+        qCWarning(lcPreferences).noquote() << what << "failed:" << e.what();
     }
 }
 
@@ -190,13 +190,13 @@ QCoro::Task<std::unique_ptr<JsonFilePreferencesStore>> JsonFilePreferencesStore:
             stored = co_await withDeadline(clock, options.keychainTimeout,
                                            readSecrets(options.keychain, options.secretKeys));
             if (!stored) {
-                qCInfo(lcPreferences)
-                    << "credential store did not answer within" << options.keychainTimeout.count()
-                    << "ms; the session stays in the preferences file";
+                qCInfo(lcPreferences).nospace()
+                    << "credential store did not answer within " << options.keychainTimeout.count()
+                    << " ms; the session stays in the preferences file";
             }
         } catch (const std::exception& e) {
-            qCInfo(lcPreferences) << "credential store unavailable (" << e.what()
-                                  << "); the session stays in the preferences file";
+            qCInfo(lcPreferences).nospace() << "credential store unavailable (" << e.what()
+                                            << "); the session stays in the preferences file";
         }
         if (stored) {
             store->adoptKeychain(std::move(*stored));
@@ -212,7 +212,7 @@ void JsonFilePreferencesStore::load() {
     }
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPreferences) << "cannot read" << path_ << ":" << file.errorString();
+        qCWarning(lcPreferences).noquote() << "cannot read" << path_ << "-" << file.errorString();
         setAside();
         return;
     }
@@ -224,8 +224,8 @@ void JsonFilePreferencesStore::load() {
         document = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
     }
     if (readFailed || document.is_discarded() || !document.is_object()) {
-        qCWarning(lcPreferences) << "unusable preferences file" << path_
-                                 << "; starting with default settings";
+        qCWarning(lcPreferences).noquote()
+            << "unusable preferences file" << path_ << "- starting with default settings";
         setAside();
         return;
     }
@@ -243,11 +243,12 @@ void JsonFilePreferencesStore::setAside() {
     std::error_code error;
     std::filesystem::rename(fsPath(path_), fsPath(target), error);
     if (error) {
-        qCWarning(lcPreferences) << "could not move" << path_ << "aside:" << error.message().c_str()
-                                 << "; it will be replaced on the next save";
+        qCWarning(lcPreferences).noquote()
+            << "could not move" << path_ << "aside:" << error.message().c_str()
+            << "- it will be replaced on the next save";
         return;
     }
-    qCWarning(lcPreferences) << "kept the unusable preferences file as" << target;
+    qCWarning(lcPreferences).noquote() << "kept the unusable preferences file as" << target;
     setAsidePath_ = target;
 }
 
@@ -442,7 +443,7 @@ QCoro::Task<> JsonFilePreferencesStore::persistSecret(QString key, std::optional
         }
         stored = true;
     } catch (const std::exception& e) {
-        qCWarning(lcPreferences) << "credential store refused" << key << ":" << e.what();
+        qCWarning(lcPreferences).noquote() << "credential store refused" << key << "-" << e.what();
         if (!value) {
             failure = std::make_exception_ptr(PreferencesWriteError(
                 QStringLiteral("could not remove '%1' from the credential store").arg(key)));

@@ -38,8 +38,10 @@ struct JsonFilePreferencesStore::Completion {
         }
     }
 
+    // Holds a plain pointer: the caller keeps the completion alive in a named
+    // local (GCC 12 mishandles awaiter temporaries that own something).
     struct Awaiter {
-        std::shared_ptr<Completion> completion;
+        Completion* completion;
         bool await_ready() const noexcept { return completion->done; }
         void await_suspend(std::coroutine_handle<> handle) {
             completion->waiters.push_back(handle);
@@ -74,7 +76,7 @@ struct Race {
     }
 
     struct Awaiter {
-        std::shared_ptr<Race> race;
+        Race* race;
         bool await_ready() const noexcept { return race->settled; }
         void await_suspend(std::coroutine_handle<> handle) { race->waiter = handle; }
         void await_resume() const noexcept {}
@@ -111,7 +113,7 @@ QCoro::Task<std::optional<T>> withDeadline(Clock* clock, Clock::Ms bound, QCoro:
             }
         });
     }
-    co_await typename Race<T>::Awaiter{race};
+    co_await typename Race<T>::Awaiter{race.get()};
     if (race->error) {
         std::rethrow_exception(race->error);
     }
@@ -330,7 +332,8 @@ QCoro::Task<> JsonFilePreferencesStore::setString(QString key, QString value) {
         co_return;
     }
     file_[key.toStdString()] = value.toStdString();
-    co_await Completion::Awaiter{scheduleSave()};
+    const auto save = scheduleSave();
+    co_await Completion::Awaiter{save.get()};
 }
 
 QCoro::Task<> JsonFilePreferencesStore::setInt(QString key, qint64 value) {
@@ -339,7 +342,8 @@ QCoro::Task<> JsonFilePreferencesStore::setInt(QString key, qint64 value) {
         throw PreferenceTypeError(key, "a text");
     }
     file_[key.toStdString()] = static_cast<std::int64_t>(value);
-    co_await Completion::Awaiter{scheduleSave()};
+    const auto save = scheduleSave();
+    co_await Completion::Awaiter{save.get()};
 }
 
 QCoro::Task<> JsonFilePreferencesStore::remove(QString key) {
@@ -353,7 +357,8 @@ QCoro::Task<> JsonFilePreferencesStore::remove(QString key) {
         co_return;  // already absent on disk
     }
     file_.erase(name);
-    co_await Completion::Awaiter{scheduleSave()};
+    const auto save = scheduleSave();
+    co_await Completion::Awaiter{save.get()};
 }
 
 // Every change made before the next turn of the event loop goes into one save.
@@ -427,7 +432,7 @@ QCoro::Task<> JsonFilePreferencesStore::persistSecret(QString key, std::optional
     auto previous = std::exchange(keychainTail_, std::make_shared<Completion>());
     const auto mine = keychainTail_;
     if (previous && !previous->done) {
-        co_await Completion::Awaiter{previous};  // never fails: see the end
+        co_await Completion::Awaiter{previous.get()};  // never fails: see the end
     }
     if (alive.expired()) {
         co_return;
@@ -464,7 +469,7 @@ QCoro::Task<> JsonFilePreferencesStore::persistSecret(QString key, std::optional
     }
     if (save) {
         try {
-            co_await Completion::Awaiter{save};
+            co_await Completion::Awaiter{save.get()};
         } catch (const PreferencesWriteError&) {
             if (!failure) {
                 failure = std::current_exception();

@@ -23,14 +23,12 @@ TEST(SystemKeychainTest, OpeningNeverHangsAndTokensLandSomewhereSafe) {
     SystemClock clock;
     const QString service =
         QStringLiteral("vorelune-test-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    JsonFilePreferencesStore::Options options;
-    options.path = dir.filePath(QStringLiteral("preferences.json"));
-    options.keychain = std::make_shared<SystemKeychain>(service);
-    options.keychainTimeout = 2s;
-
     QElapsedTimer elapsed;
     elapsed.start();
-    auto store = vorelune::test::openStore(&clock, std::move(options));
+    auto store =
+        vorelune::test::openStore(&clock, {.path = dir.filePath(QStringLiteral("preferences.json")),
+                                           .keychain = std::make_shared<SystemKeychain>(service),
+                                           .keychainTimeout = 2s});
     EXPECT_LT(elapsed.elapsed(), 4000);
 
     await(store->setString(QStringLiteral("auth_token"), QStringLiteral("probe")));

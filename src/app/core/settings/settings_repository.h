@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "core/settings/theme_mode.h"
+#include "core/utils/clock.h"
+#include "platform/preferences_store.h"
+
+namespace vorelune {
+
+// The typed settings of the client over the preferences store. It caches
+// nothing: every getter reads the store, which already sees every write that
+// has started. Setters complete once the value has been persisted.
+//
+// Lives for the whole run, like the store and the clock it refers to.
+class SettingsRepository {
+public:
+    SettingsRepository(PreferencesStore& store, Clock& clock);
+
+    // The stored server URL as typed (an empty text included), else the
+    // build's default server.
+    QString serverUrl() const;
+    // Callers trim the URL first.
+    QCoro::Task<> setServerUrl(QString url);
+
+    std::optional<QString> authToken() const;
+    std::optional<QString> refreshToken() const;
+    // Local time. Throws PreferenceTypeError when the stored value is not an
+    // integer.
+    std::optional<QDateTime> tokenExpiresAt() const;
+    // Stores a new session; an expiry below one second counts as 900 s. An
+    // absent or empty refresh token removes the stored one, so a caller that
+    // keeps the old one passes it again.
+    QCoro::Task<> setAuthSession(QString accessToken, qint64 expiresInSeconds,
+                                 std::optional<QString> refreshToken = std::nullopt);
+    QCoro::Task<> clearAuthSession();
+
+    ThemeMode themeMode() const;
+    QCoro::Task<> setThemeMode(ThemeMode mode);
+
+    // The last palette received from the server, as JSON text.
+    std::optional<QString> themeJson() const;
+    QCoro::Task<> setThemeJson(QString json);
+
+    std::optional<QString> riftSessionId() const;
+    // Clears the stored Rift session: nothing ever stores one.
+    QCoro::Task<> setRiftSessionId();
+    // Made once per installation; survives sign-out.
+    QString getOrCreateRiftDeviceId();
+
+    // JSON text of the last Cast receiver used.
+    std::optional<QString> castLastDevice() const;
+    // An empty text forgets the receiver.
+    QCoro::Task<> setCastLastDevice(QString json);
+
+private:
+    PreferencesStore& store_;
+    Clock& clock_;
+};
+
+}  // namespace vorelune

@@ -5,6 +5,7 @@
 #include "platform/image_disk_cache.h"
 #include "platform/media_session.h"
 #include "platform/package_info.h"
+#include "platform/preferences_service.h"
 #include "platform/screen_info.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
@@ -27,6 +28,10 @@ void registerPackageInfo(PluginRegistrar& registrar) { registrar.publish(Package
 
 void registerScreenInfo(PluginRegistrar& registrar) {
     registrar.publish(std::make_unique<ScreenInfo>());
+}
+
+void registerPreferences(PluginRegistrar& registrar) {
+    registrar.publish(std::make_unique<PreferencesService>());
 }
 
 void registerImageStore(PluginRegistrar& registrar) {

@@ -22,8 +22,16 @@ ViewController::ViewController(Entry entry, QObject* parent)
 }
 
 ViewController::~ViewController() {
-    // Items created by the engine go before the engine itself.
+    // The root view binds to the app's objects, which hold the container;
+    // items created by the engine go before the engine itself.
+    delete rootView_;
+    app_.reset();
     delete content_;
+}
+
+void ViewController::setApp(std::unique_ptr<QObject> app, QQuickItem* rootView) {
+    app_ = std::move(app);
+    rootView_ = rootView;
 }
 
 void ViewController::attachToWindow(QQuickWindow* window) {

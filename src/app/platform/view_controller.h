@@ -38,12 +38,19 @@ public:
     // Ends the program when the app could not start.
     void fail(const QString& reason);
 
+    // Keeps what the app created for the rest of the run, and its root view.
+    void setApp(std::unique_ptr<QObject> app, QQuickItem* rootView);
+    QQuickItem* rootView() const { return rootView_; }
+    QObject* app() const { return app_.get(); }
+
 private:
     PluginRegistry registry_;
     ImageMemoryCache imageCache_;
     std::unique_ptr<QQmlEngine> engine_;
     QPointer<QQuickWindow> window_;
     QPointer<QQuickItem> content_;
+    std::unique_ptr<QObject> app_;
+    QPointer<QQuickItem> rootView_;
 };
 
 }  // namespace vorelune

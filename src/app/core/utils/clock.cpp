@@ -27,16 +27,17 @@ bool Timer::isActive() const { return impl_ && impl_->isActive(); }
 namespace {
 
 // Resumes the awaiting coroutine from a timer callback. The timer lives in the
-// awaiter, which lives in the suspended coroutine frame: destroying the frame
-// cancels the timer, so a sleep never resumes a dead coroutine.
+// coroutine frame: destroying the frame cancels the timer, so a sleep never
+// resumes a dead coroutine. The awaiter owns nothing itself (GCC 12 may
+// destroy an awaiter temporary twice).
 struct SleepAwaiter {
     Clock* clock;
     Clock::Ms delay;
-    Timer timer;
+    Timer* timer;
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-        timer = clock->singleShot(delay, [handle] { handle.resume(); });
+        *timer = clock->singleShot(delay, [handle] { handle.resume(); });
     }
     void await_resume() noexcept {}
 };
@@ -69,7 +70,10 @@ private:
 
 }  // namespace
 
-QCoro::Task<> Clock::sleep(Ms delay) { co_await SleepAwaiter{this, delay, {}}; }
+QCoro::Task<> Clock::sleep(Ms delay) {
+    Timer timer;
+    co_await SleepAwaiter{this, delay, &timer};
+}
 
 qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 

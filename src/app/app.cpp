@@ -1,0 +1,44 @@
+#include "app.h"
+
+#include <QUrl>
+
+#include "build_config.h"
+#include "core/settings/settings_repository_provider.h"
+
+namespace vorelune {
+
+bool _isDevServer(const QString& serverUrl) {
+    QString text = serverUrl.trimmed();
+    if (text.isEmpty()) {
+        return false;
+    }
+    if (!text.contains(QLatin1String("://"))) {
+        text.prepend(QLatin1String("https://"));
+    }
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString host = url.isValid() ? url.host().toLower() : QString();
+    return host == QLatin1String(build::kDevHost).toLower() ||
+           host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+}
+
+VoreluneApp::VoreluneApp(di::Container& container, QObject* parent)
+    : QObject(parent), container_(container), watcher_(container) {
+    // Background services without a screen of their own are watched here so
+    // they start with the app and live as long as it does; each is added to
+    // the watch list below as it exists (session keep-alive, shared-session
+    // synchronisation, session reconnect, router, palette, theme mode).
+    watcher_.watch(settingsRepositoryProvider);
+    rebuild();
+}
+
+void VoreluneApp::rebuild() {
+    const auto settings = container_.read(settingsRepositoryProvider);
+    // The ribbon follows the stored server URL whenever the root rebuilds; a
+    // change of the URL alone does not rebuild it.
+    devServer_ = _isDevServer(settings->serverUrl());
+    themeMode_ = static_cast<int>(settings->themeMode());
+    palette_ = ThemePalette::builtIn();
+    Q_EMIT changed();
+}
+
+}  // namespace vorelune

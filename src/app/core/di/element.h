@@ -26,7 +26,7 @@ struct ListenOptions {
     // Call back at once with (no previous, current value).
     bool fireImmediately = false;
     // Value providers whose factory threw report here instead of the callback.
-    std::function<void(std::exception_ptr)> onError;
+    std::function<void(std::exception_ptr)> onError = nullptr;
 };
 
 namespace detail {

@@ -1,0 +1,18 @@
+#include "core/di/async_value.h"
+
+namespace vorelune::di {
+
+QString describeException(const std::exception_ptr& error) {
+    if (!error) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace vorelune::di

@@ -14,7 +14,7 @@ Item {
     Material.theme: app.themeMode === 0 ? Material.Light
                   : app.themeMode === 2 ? Material.System : Material.Dark
     Material.accent: app.accentColor
-    Material.background: app.backgroundColor
+    Material.background: Material.theme === Material.Dark ? app.darkBackground : "#fafafa"
 
     Binding {
         target: root.Window.window

@@ -17,7 +17,7 @@ bool _isDevServer(const QString& serverUrl) {
     }
     const QUrl url(text, QUrl::TolerantMode);
     const QString host = url.isValid() ? url.host().toLower() : QString();
-    return host == QLatin1String(build::kDevHost).toLower() ||
+    return host == QString::fromLatin1(build::kDevHost).toLower() ||
            host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
 }
 

@@ -110,8 +110,7 @@ QCoro::Task<> appMain(ViewController& controller) {
 
     // 8. The root view.
     runtime->root = std::make_unique<VoreluneApp>(*runtime->container);
-    QQmlComponent component(&controller.engine(), QStringLiteral("Vorelune"),
-                            QStringLiteral("VoreluneAppView"));
+    QQmlComponent component(&controller.engine(), ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
     QObject* view = component.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(runtime->root.get()))},
          {QStringLiteral("parent"), QVariant::fromValue(controller.contentItem())}});

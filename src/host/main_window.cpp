@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "generated_plugin_registrant.h"
+#include "platform/plugins.h"
+#include "platform/window_manager.h"
 
 namespace vorelune::host {
 
@@ -25,6 +27,12 @@ void MainWindow::awakeFromNib() {
     viewController_->attachToWindow(this);
     setGeometry(frame);
     registerGeneratedPlugins(viewController_->registry(), this);
+    // The window has woken: the app may show it now.
+    auto* windows = qobject_cast<QuickWindowManager*>(
+        viewController_->registry().registrarForPlugin(plugins::kWindowManager).service());
+    if (windows) {
+        windows->markReadyToShow();
+    }
 }
 
 }  // namespace vorelune::host

@@ -14,6 +14,7 @@
 #include "core/utils/clock.h"
 #include "main.h"
 #include "platform/plugins.h"
+#include "platform/view_controller.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 
@@ -112,8 +113,7 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
         VoreluneApp app(container);
         QQmlEngine engine;
         QQuickWindow window;
-        QQmlComponent component(&engine, QStringLiteral("Vorelune"),
-                                QStringLiteral("VoreluneAppView"));
+        QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
         std::unique_ptr<QObject> view(component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
              {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));

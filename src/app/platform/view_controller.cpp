@@ -34,6 +34,10 @@ void ViewController::setApp(std::unique_ptr<QObject> app, QQuickItem* rootView) 
     rootView_ = rootView;
 }
 
+QUrl ViewController::viewUrl(const QString& typeName) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vorelune/%1.qml").arg(typeName));
+}
+
 void ViewController::attachToWindow(QQuickWindow* window) {
     window_ = window;
     content_->setParentItem(window->contentItem());

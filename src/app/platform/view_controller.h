@@ -27,6 +27,8 @@ public:
     ~ViewController() override;
 
     QQmlEngine& engine() { return *engine_; }
+    // Where a view of the app's QML module is found (by its type name).
+    static QUrl viewUrl(const QString& typeName);
     PluginRegistry& registry() { return registry_; }
     ImageMemoryCache& imageCache() { return imageCache_; }
 

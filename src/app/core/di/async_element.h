@@ -141,7 +141,10 @@ private:
     static QCoro::Task<T> settled(AsyncValue<T> value) { co_return value.requireValue(); }
 
     static QCoro::Task<T> wait(Subscription keepAlive, std::shared_ptr<Waiter> waiter) {
-        co_await WaiterAwaiter{waiter};
+        // A named awaiter: GCC 12 can destroy a temporary in a co_await
+        // expression twice.
+        WaiterAwaiter awaiter{waiter};
+        co_await awaiter;
         keepAlive.close();
         if (!waiter->result) {
             throw ContainerDisposedError();

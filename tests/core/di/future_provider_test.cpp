@@ -71,6 +71,7 @@ const FutureProvider<int> lateReaderProvider{
         } catch (const ProviderDisposedError&) {
             events().push_back("stale ref refused");
         }
+        ref.onDispose([] { events().push_back("cleanup"); });  // runs at once when stale
         co_return 1;
     },
     {.name = "lateReaderProvider", .autoDispose = true}};
@@ -209,7 +210,7 @@ TEST_F(FutureProviderTest, TaskOutlivingItsProviderOrContainerTouchesNothing) {
     }
     EXPECT_FALSE(c.exists(lateReaderProvider));
     clock.advance(100ms);
-    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused"}));
+    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused", "cleanup"}));
 
     events().clear();
     {
@@ -218,7 +219,7 @@ TEST_F(FutureProviderTest, TaskOutlivingItsProviderOrContainerTouchesNothing) {
         Subscription member = shortLived.listen(trackProvider(30), [](auto&, auto&) {});
     }
     clock.advance(100ms);
-    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused"}));
+    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused", "cleanup"}));
     EXPECT_EQ(trackProvider.liveMembers(), 0u);
 }
 

@@ -15,6 +15,7 @@
 // - Value providers notify when the rebuilt value differs by ==; state and
 //   controller providers when a different object is set (see Notifier);
 //   asynchronous ones on every change of their AsyncValue.
+// - A keep-alive provider that watches an auto-dispose one keeps it alive.
 // - Everything runs on one thread; nothing here locks.
 
 #include "core/di/async_notifier_provider.h"

@@ -137,6 +137,7 @@ private:
     bool invalidated_ = false;
     bool building_ = false;
     bool disposed_ = false;
+    bool disposeCheckQueued_ = false;
 };
 
 // An element whose observable value has type V.

@@ -18,6 +18,10 @@ QString TrackLyrics::toString() const {
              synced_ ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+bool operator==(const TrackLyrics& a, const TrackLyrics& b) noexcept {
+    return a.lyrics_ == b.lyrics_ && a.synced_ == b.synced_;
+}
+
 size_t qHash(const TrackLyrics& lyrics, size_t seed) noexcept {
     return qHashMulti(seed, lyrics.lyrics().has_value(), lyrics.lyrics().value_or(QString()),
                       lyrics.synced());

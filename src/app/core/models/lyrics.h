@@ -30,7 +30,8 @@ public:
 
     QString toString() const;
 
-    friend bool operator==(const TrackLyrics&, const TrackLyrics&) = default;
+    // Out of line for the same reason as Track's.
+    friend bool operator==(const TrackLyrics& a, const TrackLyrics& b) noexcept;
 
 private:
     std::optional<QString> lyrics_;

@@ -197,6 +197,13 @@ QString Track::toString() const {
     return out;
 }
 
+bool operator==(const Track& a, const Track& b) noexcept {
+    return a.id_ == b.id_ && a.title_ == b.title_ && a.artist_ == b.artist_ &&
+           a.album_ == b.album_ && a.coverFile_ == b.coverFile_ && a.coverUrl_ == b.coverUrl_ &&
+           a.streamUrl_ == b.streamUrl_ && a.durationMs_ == b.durationMs_ &&
+           a.isFavorite_ == b.isFavorite_;
+}
+
 size_t qHash(const Track& track, size_t seed) noexcept {
     size_t hash = qHashMulti(seed, track.id(), track.title(), track.artist(), track.durationMs(),
                              track.isFavorite());

@@ -86,7 +86,9 @@ public:
     // "Track(id: a, title: ..., album: null, ..., isFavorite: false)".
     QString toString() const;
 
-    friend bool operator==(const Track&, const Track&) = default;
+    // Out of line: inlined comparisons of std::optional<QString> trip GCC's
+    // maybe-uninitialized false positive in callers built with sanitizers.
+    friend bool operator==(const Track& a, const Track& b) noexcept;
 
     // The member each field is read from: the value of the first of its keys
     // present and not null, or nullptr.

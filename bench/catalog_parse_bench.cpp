@@ -1,6 +1,7 @@
 // How much the tolerant track reader adds on top of JSON parsing, on a
 // catalogue answer of 10,000 tracks in the envelope the server sends.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QList>
 #include <algorithm>
@@ -137,6 +138,9 @@ BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
 // time then counts their work too.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so logs and pipes stay readable.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

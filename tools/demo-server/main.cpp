@@ -1,0 +1,78 @@
+// vorelune-demo-server: a complete local music server for demos and
+// end-to-end tests. See --help.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "demo_server.h"
+#include "server_options.h"
+
+using namespace vorelune::demo;
+
+int main(int argc, char** argv) {
+    ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.showHelp) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "vorelune-demo-server: %s (see --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    const ServerOptions& options = parsed.options;
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec || !std::filesystem::is_directory(options.dataDir)) {
+        std::fprintf(stderr, "vorelune-demo-server: cannot use data folder %s\n",
+                     options.dataDir.c_str());
+        return 1;
+    }
+    ::chmod(options.dataDir.c_str(), S_IRWXU);
+
+    // Signals go to one waiting thread instead of interrupting a worker; the
+    // mask is inherited by every thread started after this point.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    DemoServer server(options);
+    std::vector<std::string> warnings;
+    server.load(&warnings);
+    for (const auto& w : warnings) {
+        std::fprintf(stderr, "vorelune-demo-server: warning: %s\n", w.c_str());
+    }
+    int port = server.bind(options.port);
+    if (port < 0) {
+        std::fprintf(stderr, "vorelune-demo-server: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+
+    std::atomic<bool> signalled = false;
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        signalled = true;
+        server.stop();
+    });
+
+    std::printf("Vorelune demo server listening on http://127.0.0.1:%d\n", port);
+    std::printf(
+        "Demo account: Camille Démo (sign in from the client; the browser page needs no "
+        "password)\n");
+    std::fflush(stdout);
+
+    bool ok = server.run();
+    if (!signalled) {
+        pthread_kill(waiter.native_handle(), SIGTERM);
+    }
+    waiter.join();
+    return ok || signalled ? 0 : 1;
+}

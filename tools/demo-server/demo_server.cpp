@@ -46,9 +46,8 @@ DemoServer::DemoServer(ServerOptions options)
             wallClockMs),
       updates_(updateConfig(options_)),
       faults_(faultConfig(options_)) {
-    for (const auto& album : catalogue_.albums()) {
-        coverPngs_.push_back(renderCoverPng(album.seed, 320));
-    }
+    coverPngs_.resize(catalogue_.albums().size());
+    coverOnce_ = std::make_unique<std::once_flag[]>(catalogue_.albums().size());
 
     // Idle keep-alive connections hold a worker each (the player, the image
     // loader and the API client all keep some open), so be generous.
@@ -170,6 +169,11 @@ void DemoServer::route(const std::string& method, const std::string& pattern, Ac
                 return;
             }
         }
+        busy_++;
+        struct Done {
+            std::atomic<int>& busy;
+            ~Done() { busy--; }
+        } done{busy_};
         Principal principal;
         if (access == Access::Account) {
             switch (auth_.authenticate(http::bearerToken(req), &principal)) {
@@ -243,6 +247,13 @@ void DemoServer::cutBodyHalfway(httplib::Response& res) {
                                  }
                                  return inner(offset, std::min(count, cut - offset), sink);
                              });
+}
+
+const std::string& DemoServer::coverPng(size_t albumIndex) {
+    std::call_once(coverOnce_[albumIndex], [&] {
+        coverPngs_[albumIndex] = renderCoverPng(catalogue_.albums()[albumIndex].seed, 320);
+    });
+    return coverPngs_[albumIndex];
 }
 
 bool DemoServer::featureOff(const std::string& feature, httplib::Response& res) const {

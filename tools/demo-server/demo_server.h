@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +37,8 @@ public:
     // Serves until stop() is called.
     bool run();
     void stop();
+    // Handlers running right now.
+    int busyHandlers() const { return busy_.load(); }
 
 private:
     enum class Access { Public, Account };
@@ -65,13 +70,17 @@ private:
     httplib::Server server_;
     Catalogue catalogue_;
     WireFormat wire_;
+    // Drawn on first use: start-up stays quick and unused covers cost nothing.
+    const std::string& coverPng(size_t albumIndex);
     std::vector<std::string> coverPngs_;  // by album index
+    std::unique_ptr<std::once_flag[]> coverOnce_;
     AuthService auth_;
     LibraryStore library_;
     RiftHub rift_;
     UpdateStore updates_;
     FaultInjector faults_;
     int port_ = 0;
+    std::atomic<int> busy_ = 0;
 };
 
 // Milliseconds since the Unix epoch.

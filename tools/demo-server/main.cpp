@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -56,11 +58,24 @@ int main(int argc, char** argv) {
     }
 
     std::atomic<bool> signalled = false;
+    std::atomic<bool> finished = false;
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (finished) {
+            return;  // woken by main after the server stopped on its own
+        }
         signalled = true;
         server.stop();
+        // The library lets idle keep-alive connections run out their timeout
+        // before it returns. Every change is on disk as soon as it is answered,
+        // so only the handlers still running are waited for.
+        for (int i = 0; i < 500 && server.busyHandlers() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
     });
 
     std::printf("Vorelune demo server listening on http://127.0.0.1:%d\n", port);
@@ -70,9 +85,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     bool ok = server.run();
+    finished = true;
     if (!signalled) {
         pthread_kill(waiter.native_handle(), SIGTERM);
     }
     waiter.join();
-    return ok || signalled ? 0 : 1;
+    return ok ? 0 : 1;
 }

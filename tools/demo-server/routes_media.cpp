@@ -59,7 +59,7 @@ void DemoServer::registerMediaRoutes() {
                       res.set_header("Cache-Control", "private, max-age=86400");
                       res.set_header("ETag", "\"" + albums[i].id + "-1\"");
                       res.status = 200;
-                      res.set_content(coverPngs_[i], "image/png");
+                      res.set_content(coverPng(i), "image/png");
                       return;
                   }
               }

@@ -40,7 +40,7 @@ int compareVersions(const std::string& a, const std::string& b) {
 
 UpdateStore::UpdateStore(UpdateConfig config) : config_(std::move(config)) {
     fileName_ = "Vorelune-" + config_.version + "-demo.txt";
-    // About 300 KiB, so that a download shows some progress.
+    // About 160 KiB, so that a download shows some progress.
     std::string text = "Vorelune " + config_.version +
                        " : artefact de démonstration du serveur local.\n"
                        "Ce fichier ne contient aucun programme ; il sert à montrer le "

@@ -244,3 +244,22 @@ TEST_F(DemoServerTest, ResumeRecordGivenOnTheCommandLine) {
     EXPECT_EQ(resume["was_playing"], true);
     EXPECT_EQ(resume.size(), 4u);
 }
+
+TEST_F(DemoServerTest, AnUnreadableLibraryIsMovedAsideInsteadOfOverwritten) {
+    {
+        QFile broken(dir_.filePath("library.json"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"version\": 1, \"users\": {\"u-demo\": {\"favorites\": [tr-001");
+    }
+    server_.start();
+    EXPECT_TRUE(server_.log("moved").contains("unreadable library file"));
+    Tokens tokens = server_.signIn();
+    data(server_.sendJson("POST", kApi + "/library/favorites/toggle", tokens.access,
+                          {{"trackId", "tr-001"}}));
+
+    QFile kept(dir_.filePath("library.json.corrupt-1"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().endsWith("[tr-001"));
+    EXPECT_EQ(ids(data(server_.get(kApi + "/library/favorites", tokens.access))),
+              std::vector<std::string>{"tr-001"});
+}

@@ -34,11 +34,11 @@ AuthService::AuthService(AuthConfig config, std::filesystem::path sessionsFile, 
       now_(std::move(now)),
       user_{"u-demo", "Camille Démo", "camille@demo.vorelune.test"} {}
 
-void AuthService::load(std::string* warning) {
+bool AuthService::load(std::string* warning) {
     std::lock_guard lock(mutex_);
     auto text = readWholeFile(sessionsFile_);
     if (!text) {
-        return;
+        return true;
     }
     ordered_json doc = ordered_json::parse(*text, nullptr, false);
     bool ok = doc.is_object() && doc.contains("refresh_tokens") && doc["refresh_tokens"].is_array();
@@ -63,12 +63,13 @@ void AuthService::load(std::string* warning) {
     if (!ok) {
         auto moved = moveAside(sessionsFile_);
         *warning = "unreadable sessions file " + sessionsFile_.string() +
-                   (moved ? ", moved to " + moved->string() : ", left in place") +
-                   "; every device signs in again";
-        return;
+                   (moved ? ", moved to " + moved->string() + "; every device signs in again"
+                          : " cannot be moved aside");
+        return moved.has_value();
     }
     refreshTokens_ = std::move(loaded);
     pruneLocked();
+    return true;
 }
 
 bool AuthService::isValidState(const std::string& state) {

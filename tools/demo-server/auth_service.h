@@ -44,9 +44,10 @@ public:
 
     AuthService(AuthConfig config, std::filesystem::path sessionsFile, NowMs now);
 
-    // Reads the persisted refresh tokens; `warning` is set when the file had to
-    // be moved aside.
-    void load(std::string* warning);
+    // Reads the persisted refresh tokens. An unreadable file is moved aside
+    // (`warning` says so); false when even that fails, since the next save
+    // would overwrite it.
+    bool load(std::string* warning);
 
     const DemoUser& demoUser() const { return user_; }
 

@@ -42,7 +42,8 @@ DemoServer::DemoServer(ServerOptions options)
       auth_(authConfig(options_), std::filesystem::path(options_.dataDir) / "sessions.json",
             wallClockMs),
       library_(std::filesystem::path(options_.dataDir) / "library.json", wallClockMs),
-      rift_(catalogue_, RiftConfig{options_.riftSessionId, "u-demo", options_.riftRole == "host"},
+      rift_(catalogue_,
+            RiftConfig{options_.riftSessionId, auth_.demoUser().id, options_.riftRole == "host"},
             wallClockMs),
       updates_(updateConfig(options_)),
       faults_(faultConfig(options_)) {
@@ -109,18 +110,18 @@ DemoServer::DemoServer(ServerOptions options)
     registerUpdateRoutes();
 }
 
-void DemoServer::load(std::vector<std::string>* warnings) {
+bool DemoServer::load(std::vector<std::string>* warnings) {
     std::string warning;
-    auth_.load(&warning);
+    bool ok = auth_.load(&warning);
     if (!warning.empty()) {
         warnings->push_back(warning);
         warning.clear();
     }
-    library_.load(&warning);
+    ok = library_.load(&warning) && ok;
     if (!warning.empty()) {
         warnings->push_back(warning);
     }
-    if (options_.resume) {
+    if (ok && options_.resume) {
         const ResumeSeed& seed = *options_.resume;
         if (!catalogue_.findTrack(seed.trackId)) {
             warnings->push_back("--resume names an unknown track: " + seed.trackId);
@@ -130,6 +131,7 @@ void DemoServer::load(std::vector<std::string>* warnings) {
             warnings->push_back("cannot store the resume record given with --resume");
         }
     }
+    return ok;
 }
 
 int DemoServer::bind(int port) {

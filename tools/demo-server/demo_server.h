@@ -29,8 +29,8 @@ public:
     explicit DemoServer(ServerOptions options);
 
     // Reads the data folder. Problems that lose nothing (an unreadable file is
-    // moved aside) come back as warnings.
-    void load(std::vector<std::string>* warnings);
+    // moved aside) come back as warnings; false when the server must not start.
+    bool load(std::vector<std::string>* warnings);
 
     // Binds 127.0.0.1 on `port` (0: any free port); the bound port, or -1.
     int bind(int port);

@@ -45,11 +45,11 @@ StoredPlaylist playlistFromJson(const ordered_json& j) {
 LibraryStore::LibraryStore(std::filesystem::path file, NowMs now)
     : file_(std::move(file)), now_(std::move(now)) {}
 
-void LibraryStore::load(std::string* warning) {
+bool LibraryStore::load(std::string* warning) {
     std::lock_guard lock(mutex_);
     auto text = readWholeFile(file_);
     if (!text) {
-        return;
+        return true;
     }
     Data loaded;
     try {
@@ -75,11 +75,12 @@ void LibraryStore::load(std::string* warning) {
     } catch (const std::exception&) {
         auto moved = moveAside(file_);
         *warning = "unreadable library file " + file_.string() +
-                   (moved ? ", moved to " + moved->string() : ", left in place") +
-                   "; starting with an empty library";
-        return;
+                   (moved ? ", moved to " + moved->string() + "; starting with an empty library"
+                          : " cannot be moved aside");
+        return moved.has_value();
     }
     data_ = std::move(loaded);
+    return true;
 }
 
 StoreStatus LibraryStore::commitLocked(const std::function<StoreStatus(Data&)>& change) {

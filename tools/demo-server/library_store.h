@@ -38,8 +38,9 @@ public:
 
     LibraryStore(std::filesystem::path file, NowMs now);
 
-    // Reads the file; `warning` is set when an unreadable file had to be moved aside.
-    void load(std::string* warning);
+    // Reads the file. An unreadable file is moved aside (`warning` says so);
+    // false when even that fails, since the next change would overwrite it.
+    bool load(std::string* warning);
 
     // In the order they were added.
     std::vector<std::string> favorites(const std::string& userId) const;

@@ -29,13 +29,16 @@ int main(int argc, char** argv) {
     const ServerOptions& options = parsed.options;
 
     std::error_code ec;
-    std::filesystem::create_directories(options.dataDir, ec);
+    // A folder made here is private; an existing one keeps its permissions
+    // (the files inside are private anyway).
+    if (std::filesystem::create_directories(options.dataDir, ec)) {
+        ::chmod(options.dataDir.c_str(), S_IRWXU);
+    }
     if (ec || !std::filesystem::is_directory(options.dataDir)) {
         std::fprintf(stderr, "vorelune-demo-server: cannot use data folder %s\n",
                      options.dataDir.c_str());
         return 1;
     }
-    ::chmod(options.dataDir.c_str(), S_IRWXU);
 
     // Signals go to one waiting thread instead of interrupting a worker; the
     // mask is inherited by every thread started after this point.
@@ -47,9 +50,13 @@ int main(int argc, char** argv) {
 
     DemoServer server(options);
     std::vector<std::string> warnings;
-    server.load(&warnings);
+    bool loaded = server.load(&warnings);
     for (const auto& w : warnings) {
         std::fprintf(stderr, "vorelune-demo-server: warning: %s\n", w.c_str());
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "vorelune-demo-server: refusing to start over files it cannot keep\n");
+        return 1;
     }
     int port = server.bind(options.port);
     if (port < 0) {

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include "demo_server_fixture.h"
+#include "demo_server/demo_server_fixture.h"
 
 using vorelune::test::DemoServerTest;
 using vorelune::test::HttpReply;

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <set>
 
-#include "demo_server_fixture.h"
+#include "demo_server/demo_server_fixture.h"
 
 using vorelune::test::DemoServerTest;
 using vorelune::test::HttpReply;

@@ -1,4 +1,4 @@
-#include "demo_server_fixture.h"
+#include "demo_server/demo_server_fixture.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

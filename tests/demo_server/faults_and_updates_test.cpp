@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
-#include "demo_server_fixture.h"
+#include "demo_server/demo_server_fixture.h"
 
 using vorelune::test::DemoServerTest;
 using vorelune::test::HttpReply;

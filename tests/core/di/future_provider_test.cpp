@@ -14,6 +14,7 @@
 #include "core/di/state_provider.h"
 #include "core/utils/clock.h"
 #include "recorder.h"
+#include "support/async.h"
 
 using namespace vorelune::di;
 using namespace std::chrono_literals;
@@ -70,9 +71,23 @@ const FutureProvider<int> lateReaderProvider{
         } catch (const ProviderDisposedError&) {
             events().push_back("stale ref refused");
         }
+        ref.onDispose([] { events().push_back("cleanup"); });  // runs at once when stale
         co_return 1;
     },
     {.name = "lateReaderProvider", .autoDispose = true}};
+
+const FutureProvider<QString> albumsProvider{[](Ref& ref) -> QCoro::Task<QString> {
+                                                 co_await ref.read(clockProvider)->sleep(100ms);
+                                                 co_return QStringLiteral("albums");
+                                             },
+                                             {.name = "albumsProvider", .autoDispose = true}};
+// Waits for another provider's result inside its own computation.
+const FutureProvider<QString> firstAlbumProvider{
+    [](Ref& ref) -> QCoro::Task<QString> {
+        const QString albums = co_await ref.watch(scriptedProvider.future());
+        co_return albums + " #1";
+    },
+    {.name = "firstAlbumProvider"}};
 
 const FutureProvider<int> immediateProvider{[](Ref&) -> QCoro::Task<int> { co_return 5; },
                                             {.name = "immediateProvider"}};
@@ -195,7 +210,7 @@ TEST_F(FutureProviderTest, TaskOutlivingItsProviderOrContainerTouchesNothing) {
     }
     EXPECT_FALSE(c.exists(lateReaderProvider));
     clock.advance(100ms);
-    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused"}));
+    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused", "cleanup"}));
 
     events().clear();
     {
@@ -204,7 +219,7 @@ TEST_F(FutureProviderTest, TaskOutlivingItsProviderOrContainerTouchesNothing) {
         Subscription member = shortLived.listen(trackProvider(30), [](auto&, auto&) {});
     }
     clock.advance(100ms);
-    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused"}));
+    EXPECT_EQ(events(), (Events{"resumed stale", "stale ref refused", "cleanup"}));
     EXPECT_EQ(trackProvider.liveMembers(), 0u);
 }
 
@@ -229,6 +244,52 @@ TEST_F(FutureProviderTest, OverrideWithAFixedAsyncValue) {
     EXPECT_EQ(render(fixed.read(scriptedProvider)), "data:fixed");
     EXPECT_EQ(render(fixed.read(resultsProvider)), "error:offline");
     EXPECT_TRUE(script.empty());
+}
+
+TEST_F(FutureProviderTest, AwaitingTheFutureKeepsTheProviderUntilItsResult) {
+    QCoro::Task<QString> pending = c.read(albumsProvider.future());
+    QCoreApplication::processEvents();  // nobody listens, yet it must not be dropped
+    EXPECT_TRUE(c.exists(albumsProvider));
+    clock.advance(100ms);
+    ASSERT_TRUE(pending.isReady());
+    EXPECT_EQ(vorelune::test::await(std::move(pending)), "albums");
+    EXPECT_FALSE(c.exists(albumsProvider));  // the waiter was its only user
+
+    // Settled values give a ready task; errors are thrown to the awaiter.
+    script = {{1, "cached"}};
+    c.read(scriptedProvider);
+    clock.advance(1ms);
+    EXPECT_EQ(vorelune::test::await(c.read(scriptedProvider.future())), "cached");
+    script = {{1, "gone", true}};
+    c.invalidate(scriptedProvider);
+    c.read(scriptedProvider);
+    clock.advance(1ms);
+    EXPECT_THROW(vorelune::test::await(c.read(scriptedProvider.future())), std::runtime_error);
+}
+
+TEST_F(FutureProviderTest, AsyncProviderCanWaitForAnotherOnesResult) {
+    script = {{50, "albums"}, {50, "broken", true}};
+    QStringList shown;
+    Subscription sub =
+        c.listen(firstAlbumProvider, [&](auto&, const Text& next) { shown << render(next); });
+    EXPECT_TRUE(c.read(firstAlbumProvider).isLoading());
+    clock.advance(50ms);
+    EXPECT_EQ(render(c.read(firstAlbumProvider)), "data:albums #1");
+    c.invalidate(scriptedProvider);
+    clock.advance(50ms);
+    EXPECT_EQ(render(c.read(firstAlbumProvider)), "error:broken");
+    EXPECT_EQ(shown.last(), "error:broken");
+}
+
+TEST_F(FutureProviderTest, WaiterIsToldWhenTheContainerGoesFirst) {
+    QCoro::Task<QString> pending;
+    {
+        Container shortLived({overrideWithValue(clockProvider, static_cast<Clock*>(&clock))});
+        pending = shortLived.read(albumsProvider.future());
+    }
+    ASSERT_TRUE(pending.isReady());
+    EXPECT_THROW(vorelune::test::await(std::move(pending)), ContainerDisposedError);
+    clock.advance(100ms);  // the orphaned computation ends without effect
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "core/di/container.h"
 #include "core/di/family.h"
+#include "core/di/notifier_provider.h"
 #include "core/di/provider.h"
 #include "core/di/state_provider.h"
 #include "recorder.h"
@@ -67,6 +68,20 @@ const Family<Provider<QString>, Query> searchProvider{
         return q.text + "#" + QString::number(q.page);
     },
     {.name = "searchProvider", .autoDispose = true}};
+
+// A controller per key, built with its key.
+class Tally : public Notifier<int> {
+public:
+    explicit Tally(QString key) : key_(std::move(key)) {}
+    int build() override { return key_.size(); }
+    void add(int n) { setState(state() + n); }
+
+private:
+    QString key_;
+};
+const Family<NotifierProvider<Tally>, QString> tallyProvider{
+    [](QString key) { return std::make_shared<Tally>(std::move(key)); },
+    {.name = "tallyProvider", .autoDispose = true}};
 
 }  // namespace
 
@@ -193,4 +208,16 @@ TEST_F(LifetimeTest, FamilyMemberCanBeOverridden) {
     EXPECT_EQ(c.read(albumTitleProvider(QStringLiteral("a2"))), "Album a2");
     EXPECT_EQ(c.read(keptTitleProvider(QStringLiteral("k"))), "Replaced");
     EXPECT_EQ(events(), (Events{"build album a2"}));
+}
+
+TEST_F(LifetimeTest, ControllerFamilyHasOneControllerPerKey) {
+    Container c;
+    Subscription a = c.listen(tallyProvider(QStringLiteral("ab")), [](auto&, int) {});
+    Subscription b = c.listen(tallyProvider(QStringLiteral("xyz")), [](auto&, int) {});
+    c.read(tallyProvider(QStringLiteral("ab")).notifier()).add(10);
+    EXPECT_EQ(c.read(tallyProvider(QStringLiteral("ab"))), 12);
+    EXPECT_EQ(c.read(tallyProvider(QStringLiteral("xyz"))), 3);
+    a.close();
+    EXPECT_FALSE(c.exists(tallyProvider(QStringLiteral("ab"))));
+    EXPECT_EQ(tallyProvider.liveMembers(), 1u);
 }

@@ -100,6 +100,36 @@ const Provider<std::string> serverUrlProvider{[](Ref&) -> std::string {
 const Provider<std::string> endpointProvider{
     [](Ref& ref) { return ref.watch(serverUrlProvider) + "/api"; }, {.name = "endpointProvider"}};
 
+// Records changes of the source without being rebuilt by them.
+const Provider<int> auditProvider{
+    [](Ref& ref) {
+        events().push_back("build audit");
+        ref.listen(sourceProvider, [](const auto& prev, int next) {
+            events().push_back("source " + std::to_string(*prev) + " -> " + std::to_string(next));
+        });
+        ref.watch(counterProvider);
+        return 0;
+    },
+    {.name = "auditProvider"}};
+
+// A callback that may outlive its build guards the Ref with alive().
+std::function<void()> refreshLater;
+Alive firstBuildAlive;
+const Provider<int> selfRefreshingProvider{
+    [](Ref& ref) {
+        refreshLater = [&ref, alive = ref.alive()] {
+            if (alive) {
+                ref.invalidateSelf();
+            }
+        };
+        if (counter == 0) {
+            firstBuildAlive = ref.alive();
+        }
+        ref.onDispose([] { events().push_back("disposed"); });
+        return ++counter;
+    },
+    {.name = "selfRefreshingProvider"}};
+
 }  // namespace
 
 // Circular declarations need external linkage to be referenced before definition.
@@ -316,4 +346,36 @@ TEST_F(ProviderTest, FireImmediatelyAndCloseStopCallbacks) {
     EXPECT_FALSE(sub.isActive());
     setSource(c, 3);
     EXPECT_EQ(rec.calls.size(), 1u);
+}
+
+TEST_F(ProviderTest, RefListenCallsBackWithoutRebuildingAndEndsWithTheBuild) {
+    Container c;
+    Subscription sub = c.listen(auditProvider, [](auto&, int) {});
+    setSource(c, 2);
+    EXPECT_EQ(events(), (Events{"build audit", "build counter", "source 1 -> 2"}));
+
+    c.invalidate(counterProvider);  // rebuilds the auditor: its old listener goes
+    events().clear();
+    setSource(c, 3);
+    EXPECT_EQ(events(), (Events{"source 2 -> 3"}));
+}
+
+TEST_F(ProviderTest, InvalidateSelfRebuildsAndTheOldRefGoesStale) {
+    Container c;
+    Recorder<int> rec;
+    Subscription sub = c.listen(selfRefreshingProvider, rec.callback());
+    auto fromFirstBuild = refreshLater;
+    EXPECT_TRUE(firstBuildAlive);
+    fromFirstBuild();
+    EXPECT_EQ(c.read(selfRefreshingProvider), 2);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].second, 2);
+    EXPECT_EQ(events(), Events{"disposed"});
+
+    // The first build is over: its Ref is stale and its callback does nothing.
+    EXPECT_FALSE(firstBuildAlive);
+    fromFirstBuild();
+    EXPECT_EQ(c.read(selfRefreshingProvider), 2);
+    refreshLater();
+    EXPECT_EQ(c.read(selfRefreshingProvider), 3);
 }

@@ -63,6 +63,7 @@ protected:
     void releaseValue(bool disposing) override {
         if (disposing) {
             detach();
+            this->afterDispose();
         }
     }
 
@@ -97,6 +98,7 @@ public:
     using NotifierType = N;
     using Factory = std::function<std::shared_ptr<N>()>;
     using OverrideValue = std::shared_ptr<N>;
+    using ResultType = typename N::Value;
 
     explicit AsyncNotifierProvider(
         ProviderOptions options = {}) requires std::default_initializable<N>
@@ -107,6 +109,9 @@ public:
     const AsyncNotifierProvider& provider() const { return *this; }
     NotifierHandle<AsyncNotifierProvider> notifier() const {
         return NotifierHandle<AsyncNotifierProvider>(*this);
+    }
+    detail::FutureHandle<AsyncNotifierProvider> future() const {
+        return detail::FutureHandle<AsyncNotifierProvider>(*this);
     }
 
     std::shared_ptr<detail::Element> createElement(Container& container) const override {

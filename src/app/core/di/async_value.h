@@ -62,13 +62,10 @@ public:
     // The data; rethrows the error, or throws std::logic_error while loading
     // without previous data.
     const T& requireValue() const {
-        if (error_ && !isLoading()) {
+        if (isError() || (isLoading() && !value_ && error_)) {
             std::rethrow_exception(error_);
         }
         if (!value_) {
-            if (error_) {
-                std::rethrow_exception(error_);
-            }
             throw std::logic_error("asynchronous value is still loading");
         }
         return *value_;
@@ -109,7 +106,7 @@ public:
         if (isLoading() && !(refresh_ && (hasError() || hasValue()))) {
             return onLoading();
         }
-        if (error_ && (isError() || isLoading())) {
+        if (error_) {
             if constexpr (std::is_invocable_v<OnError, std::exception_ptr, const QString&>) {
                 return onError(error_, stackTrace_);
             } else {

@@ -105,9 +105,10 @@ void Container::enqueueDirty(detail::Element& element) {
 }
 
 void Container::scheduleDisposeCheck(detail::Element& element) {
-    if (!element.provider().isAutoDispose() || isDisposed()) {
+    if (!element.provider().isAutoDispose() || isDisposed() || element.disposeCheckQueued_) {
         return;
     }
+    element.disposeCheckQueued_ = true;
     disposeChecks_.push_back(element.weak_from_this());
     if (!disposeCheckPosted_) {
         disposeCheckPosted_ = true;
@@ -123,6 +124,7 @@ void Container::runDisposeChecks() {
     detail::Batch batch(*this);
     for (const auto& weak : checks) {
         if (auto element = weak.lock()) {
+            element->disposeCheckQueued_ = false;
             element->maybeDispose();
         }
     }

@@ -66,6 +66,9 @@ void Element::build() {
     if (ref_) {
         ref_->detach();
     }
+    // The replaced Ref may be the one whose method (invalidateSelf, say)
+    // started this rebuild: it stays allocated for one more build.
+    previousRef_ = std::move(ref_);
     ref_ = std::make_shared<Ref>(this);
 
     // Dependencies are recorded afresh. The old links are cut now but the

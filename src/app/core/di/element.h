@@ -124,6 +124,7 @@ private:
     // Family members are not globals: their element keeps them alive.
     std::shared_ptr<const ProviderBase> providerKeepAlive_;
     std::shared_ptr<Ref> ref_;
+    std::shared_ptr<Ref> previousRef_;
     std::vector<Element*> watching_;
     std::vector<Element*> watchers_;
     std::vector<std::shared_ptr<ListenerBase>> listeners_;
@@ -136,6 +137,7 @@ private:
     bool invalidated_ = false;
     bool building_ = false;
     bool disposed_ = false;
+    bool disposeCheckQueued_ = false;
 };
 
 // An element whose observable value has type V.

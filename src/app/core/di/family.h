@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,10 @@ template <class A>
 concept StdHashable = requires(const A& a) {
     { std::hash<A>{}(a) } -> std::convertible_to<std::size_t>;
 };
+// The storage of a key type must be chosen alike in every file that uses the
+// family, so std::hash of a key type has to be declared wherever the type is:
+// Qt declares std::hash<QString> apart from QString, hence the include above.
+static_assert(StdHashable<QString> && StdHashable<QByteArray>);
 
 // Keys compared with ==, hashed when std::hash knows the type.
 template <class Key, class V>

@@ -69,11 +69,15 @@ public:
     using ProviderType = FutureProvider;
     using Factory = std::function<QCoro::Task<T>(Ref&)>;
     using OverrideValue = AsyncValue<T>;
+    using ResultType = T;
 
     FutureProvider(Factory factory, ProviderOptions options = {})
         : ProviderBase(options), factory_(std::move(factory)) {}
 
     const FutureProvider& provider() const { return *this; }
+    detail::FutureHandle<FutureProvider> future() const {
+        return detail::FutureHandle<FutureProvider>(*this);
+    }
 
     std::shared_ptr<detail::Element> createElement(Container& container) const override {
         return makeElement(container, factory_);

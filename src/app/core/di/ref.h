@@ -30,6 +30,11 @@ private:
 // the container. One Ref belongs to one build; once the provider is rebuilt or
 // disposed the Ref is stale: reads throw ProviderDisposedError, invalidations
 // do nothing, and onDispose runs its callback at once.
+//
+// A coroutine factory may keep using its Ref& across co_await (the Ref stays
+// allocated until the task ends). A synchronous factory's Ref& may be freed
+// after a later rebuild: a callback that outlives the build captures
+// ref.alive() and checks it first, or is cancelled from onDispose.
 class Ref {
 public:
     explicit Ref(detail::Element* element);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-#include <qcoro/qcorotask.h>
 
 namespace vorelune::test {
 

@@ -409,7 +409,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(std::shared_ptr<RequestOptions> requ
 
     if (!failure) {
         try {
-            response = std::make_shared<HttpResponse>(co_await self->send(request));
+            HttpResponse sent = co_await self->send(request);
+            response = std::make_shared<HttpResponse>(std::move(sent));
         } catch (const HttpFailure& sent) {
             failure = sent;
         }
@@ -484,8 +485,10 @@ QCoro::Task<HttpResponse> HttpClient::send(std::shared_ptr<RequestOptions> reque
             headers.remove("Content-Type");
         }
 
-        HopResult hopResult = co_await sendHop(request, url, method, hasBody ? body : QByteArray(),
-                                               std::move(headers));
+        // Arguments are built first: GCC 12 destroys a temporary made by ?:
+        // inside a co_await expression twice.
+        QByteArray hopBody = hasBody ? body : QByteArray();
+        HopResult hopResult = co_await sendHop(request, url, method, hopBody, std::move(headers));
         qCDebug(lcHttp).noquote() << method << redactedUrl(url) << hopResult.status << "after"
                                   << elapsed.elapsed() << "ms";
 

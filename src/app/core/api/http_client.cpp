@@ -636,7 +636,15 @@ QCoro::Task<HttpClient::HopResult> HttpClient::sendHop(std::shared_ptr<RequestOp
                              ex.enterWaiting();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&ex] { ex.enterWaiting(); });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&ex] {
+        // Qt reports this once the head (and a first piece of the body) is
+        // written: only a bodiless request is then entirely out.
+        if (ex.hasBody) {
+            ex.connected();
+        } else {
+            ex.enterWaiting();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&ex] {
         ex.activity();
         ex.decideBodyMode();

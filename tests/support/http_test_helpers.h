@@ -4,10 +4,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDeadlineTimer>
+#include <QString>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +18,11 @@
 #include "core/api/http_failure.h"
 #include "core/utils/clock.h"
 #include "support/async.h"
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace vorelune::test {
 

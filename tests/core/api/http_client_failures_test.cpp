@@ -36,7 +36,7 @@ HttpClientOptions shortTimeouts() {
 
 TEST(HttpClientFailuresTest, EachTimeOutFiresInItsOwnPhase) {
     LoopbackServer server;
-    server.on("GET", "/silent", Reply::hang());
+    server.on("*", "/silent", Reply::hang());
     server.on("GET", "/late-headers", Reply::json({{"a", 1}}).delayHeaders(1500ms));
     server.on("GET", "/stalled-body", Reply::text(QByteArray(4000, 'x')).stallMidBody(100));
     UnresponsiveListener noHandshake(UnresponsiveListener::Mode::NoHandshake);
@@ -52,6 +52,11 @@ TEST(HttpClientFailuresTest, EachTimeOutFiresInItsOwnPhase) {
          HttpFailureKind::ConnectTimeout},
         {"server accepts and never answers",
          [&] { return RequestOptions("GET", server.url("/silent")); },
+         HttpFailureKind::ReceiveTimeout},
+        {"bodiless POST, never answered",
+         [&] { return RequestOptions("POST", server.url("/silent")); },
+         HttpFailureKind::ReceiveTimeout},
+        {"DELETE, never answered", [&] { return RequestOptions("DELETE", server.url("/silent")); },
          HttpFailureKind::ReceiveTimeout},
         {"headers come too late",
          [&] { return RequestOptions("GET", server.url("/late-headers")); },

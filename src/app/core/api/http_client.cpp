@@ -82,13 +82,16 @@ TransportError transportError(QNetworkReply::NetworkError error, bool connected)
     return {HttpFailureKind::Unknown, QStringLiteral("network error %1").arg(int(error))};
 }
 
-// Errors that Qt derives from an HTTP status: the answer itself is what counts.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    return (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError &&
-            error != QNetworkReply::ContentReSendError) ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
+// Qt turns every status from 400 up into an error code of its own choosing;
+// only errors of the network layer then mean the exchange itself failed.
+bool isTransportFailure(QNetworkReply::NetworkError error, const QVariant& status) {
+    if (error == QNetworkReply::NoError) {
+        return false;
+    }
+    if (!status.isValid() || status.toInt() < 400) {
+        return true;
+    }
+    return error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
 // Non-empty values of repeated fields are joined as HTTP allows.
@@ -577,17 +580,20 @@ QCoro::Task<HttpClient::HopResult> HttpClient::sendHop(std::shared_ptr<RequestOp
         networkRequest.setRawHeader("Content-Type", "application/octet-stream");
     }
 
+    // Without a body no upload device is given: Qt reports requestSent only
+    // for requests that have none.
     QNetworkReply* reply = nullptr;
-    if (method == "GET" && !hasBody) {
-        reply = network_->get(networkRequest);
-    } else if (method == "HEAD") {
-        reply = network_->head(networkRequest);
+    if (!hasBody) {
+        if (method == "POST" || method == "PUT" || method == "PATCH") {
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        }
+        reply = method == "GET"    ? network_->get(networkRequest)
+                : method == "HEAD" ? network_->head(networkRequest)
+                                   : network_->sendCustomRequest(networkRequest, method);
     } else if (method == "POST") {
         reply = network_->post(networkRequest, body);
     } else if (method == "PUT") {
         reply = network_->put(networkRequest, body);
-    } else if (method == "DELETE" && !hasBody) {
-        reply = network_->deleteResource(networkRequest);
     } else {
         reply = network_->sendCustomRequest(networkRequest, method, body);
     }
@@ -681,8 +687,7 @@ QCoro::Task<HttpClient::HopResult> HttpClient::sendHop(std::shared_ptr<RequestOp
         throw HttpFailure(ex.abortedAs->kind, request, partialAnswer(), ex.abortedAs->message);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError &&
-        !(status.isValid() && isStatusError(reply->error()))) {
+    if (isTransportFailure(reply->error(), status)) {
         const bool connected = ex.phase != Exchange::Phase::Connecting;
         TransportError error = transportError(reply->error(), connected);
         qCDebug(lcHttp).noquote() << method << redactedUrl(url) << "failed:" << error.message;

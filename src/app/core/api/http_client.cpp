@@ -258,6 +258,9 @@ struct HttpClient::Exchange {
     }
 
     void readAvailable() {
+        if (abortedAs || sinkError) {
+            return;
+        }
         activity();
         decideBodyMode();
         if (!reply || abortedAs || sinkError) {
@@ -286,27 +289,40 @@ struct HttpClient::Exchange {
                     }
                 } catch (...) {
                     sinkError = std::current_exception();
-                    reply->abort();
+                    timer.cancel();
+                    stopReply();
                 }
                 return;
         }
     }
 
     void progress(qint64 total) {
-        if (mode != BodyMode::Discard && mode != BodyMode::Undecided &&
+        if (!abortedAs && !sinkError && mode != BodyMode::Discard && mode != BodyMode::Undecided &&
             options->onReceiveProgress) {
             options->onReceiveProgress(received, total);
         }
     }
 
-    // The awaiting coroutine may resume inside reply->abort(): touch nothing after it.
     void abort(TransportError why) {
         if (abortedAs || !reply) {
             return;
         }
         abortedAs = std::move(why);
         timer.cancel();
-        reply->abort();
+        stopReply();
+    }
+
+    // Queued: aborting right away would resume the awaiting coroutine inside
+    // this call, and that coroutine owns this exchange.
+    void stopReply() {
+        QMetaObject::invokeMethod(
+            reply.data(),
+            [target = reply] {
+                if (target) {
+                    target->abort();
+                }
+            },
+            Qt::QueuedConnection);
     }
 };
 

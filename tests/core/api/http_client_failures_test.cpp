@@ -90,14 +90,16 @@ TEST(HttpClientFailuresTest, EachTimeOutFiresInItsOwnPhase) {
 
 TEST(HttpClientFailuresTest, SlowBodyThatKeepsComingIsNotCutOff) {
     LoopbackServer server;
-    // About 1.2 s in all, never silent for the 300 ms receive time-out.
-    server.on("GET", "/slow", Reply::text(QByteArray(1200, 's')).trickle(100, 100ms));
-    auto client = HttpClient::create(shortTimeouts());
+    // About 1.8 s in all, never silent for the 1 s receive time-out.
+    server.on("GET", "/slow", Reply::text(QByteArray(1200, 's')).trickle(100, 150ms));
+    HttpClientOptions options;
+    options.receiveTimeout = 1s;
+    auto client = HttpClient::create(options);
     QElapsedTimer elapsed;
     elapsed.start();
     const HttpResponse answer = await(client->get(server.url("/slow")));
     EXPECT_EQ(answer.data.get<std::string>(), std::string(1200, 's'));
-    EXPECT_GT(elapsed.elapsed(), 1000);
+    EXPECT_GT(elapsed.elapsed(), 1500);
 }
 
 TEST(HttpClientFailuresTest, BrokenConnectionsAreConnectionErrors) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+#include <qcoro/qcorotask.h>
 
 namespace vorelune::test {
 

@@ -1,0 +1,7 @@
+#include "core/api/http_log.h"
+
+namespace vorelune {
+
+Q_LOGGING_CATEGORY(lcHttp, "vorelune.http", QtWarningMsg)
+
+}  // namespace vorelune

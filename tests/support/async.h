@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -35,11 +36,13 @@ struct TimedOut : std::runtime_error {
 };
 
 namespace detail {
+// The result lives behind a unique_ptr: GCC 12 warns (maybe-uninitialized) on
+// an optional<T> written from a coroutine for some T at -O2.
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error,
+QCoro::Task<> drive(QCoro::Task<T> task, std::unique_ptr<T>* out, std::exception_ptr* error,
                     bool* done) {
     try {
-        out->emplace(co_await std::move(task));
+        *out = std::make_unique<T>(co_await std::move(task));
     } catch (...) {
         *error = std::current_exception();
     }
@@ -61,14 +64,14 @@ template <typename T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = 10s) {
     // Heap state: if the test times out, the still-running coroutine keeps
     // writing into memory that stays valid.
-    auto* out = new std::optional<T>;
+    auto* out = new std::unique_ptr<T>;
     auto* error = new std::exception_ptr;
     auto* done = new bool(false);
     detail::drive<T>(std::move(task), out, error, done);
     if (!processUntil([done] { return *done; }, timeout)) {
         throw TimedOut();
     }
-    std::optional<T> result = std::move(*out);
+    std::unique_ptr<T> result = std::move(*out);
     std::exception_ptr err = *error;
     delete out;
     delete error;

@@ -46,8 +46,6 @@ body() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-  export -f measure median run_all body
-  export probe baseline runs
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c body
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
 fi
 body

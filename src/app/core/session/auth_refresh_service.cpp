@@ -7,9 +7,9 @@
 #include "core/session/auth_session_tokens.h"
 #include "core/session/session_log.h"
 
-Q_LOGGING_CATEGORY(lcSession, "vorelune.session", QtWarningMsg)
-
 namespace vorelune {
+
+Q_LOGGING_CATEGORY(lcSession, "vorelune.session", QtWarningMsg)
 
 namespace {
 

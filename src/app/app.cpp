@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "build_config.h"
+#include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 
 namespace vorelune {
@@ -27,6 +28,7 @@ VoreluneApp::VoreluneApp(di::Container& container, QObject* parent)
     // they start with the app and live as long as it does; each is added to
     // the watch list below as it exists (session keep-alive, shared-session
     // synchronisation, session reconnect, router, palette, theme mode).
+    watcher_.watch(sessionKeepAliveProvider);
     watcher_.watch(settingsRepositoryProvider);
     rebuild();
 }

@@ -1,0 +1,51 @@
+#include "core/api/http_client_provider.h"
+
+#include "build_config.h"
+#include "core/api/auth_refresh_interceptor.h"
+#include "core/api/retry_interceptor.h"
+#include "core/api/vorelune_interceptor.h"
+#include "core/session/auth_refresh_service_provider.h"
+#include "core/settings/auth_token_provider.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock_provider.h"
+
+namespace vorelune {
+
+QString _normalizeBaseUrl(const QString& url) {
+    QString text = url.trimmed();
+    if (text.isEmpty()) {
+        text = QString::fromUtf8(build::kDefaultServerUrl);
+    }
+    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        text.prepend(QLatin1String("https://"));
+    }
+    return text;
+}
+
+std::shared_ptr<HttpClient> createApiClient(std::shared_ptr<SettingsRepository> settings,
+                                            std::shared_ptr<AuthRefreshService> refreshService,
+                                            std::shared_ptr<Clock> clock,
+                                            std::function<void()> onLoginRequired) {
+    HttpClientOptions options;
+    options.baseUrl = _normalizeBaseUrl(settings->serverUrl());
+    options.headers.set("Accept", "application/json");
+    options.connectTimeout = kApiConnectTimeout;
+    options.receiveTimeout = kApiReceiveTimeout;
+    auto client = HttpClient::create(std::move(options), std::move(clock));
+
+    client->addInterceptor(std::make_shared<AuthRefreshInterceptor>(
+        *client, std::move(settings), std::move(refreshService), onLoginRequired));
+    client->addInterceptor(std::make_shared<RetryInterceptor>(*client));
+    client->addInterceptor(std::make_shared<VoreluneInterceptor>(std::move(onLoginRequired)));
+    return client;
+}
+
+std::shared_ptr<HttpClient> createSharedHttpClient(di::Ref& ref) {
+    auto settings = ref.watch(settingsRepositoryProvider);
+    auto refreshService = ref.watch(authRefreshServiceProvider);
+    return createApiClient(std::move(settings), std::move(refreshService), ref.read(clockProvider),
+                           loginRequiredCallback(ref));
+}
+
+}  // namespace vorelune

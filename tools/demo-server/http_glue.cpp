@@ -79,14 +79,14 @@ ByteRange parseByteRange(const std::string& header, std::uint64_t size) {
     if (!startsWithNoCase(header, "bytes=")) {
         return whole;
     }
-    std::string spec = header.substr(6);
-    spec.erase(std::remove_if(spec.begin(), spec.end(), ::isspace), spec.end());
-    auto dash = spec.find('-');
-    if (spec.find(',') != std::string::npos || dash == std::string::npos) {
+    std::string rangeText = header.substr(6);
+    rangeText.erase(std::remove_if(rangeText.begin(), rangeText.end(), ::isspace), rangeText.end());
+    auto dash = rangeText.find('-');
+    if (rangeText.find(',') != std::string::npos || dash == std::string::npos) {
         return whole;
     }
-    std::string from = spec.substr(0, dash);
-    std::string to = spec.substr(dash + 1);
+    std::string from = rangeText.substr(0, dash);
+    std::string to = rangeText.substr(dash + 1);
     ByteRange range;
     range.kind = ByteRange::Kind::Part;
     if (from.empty()) {

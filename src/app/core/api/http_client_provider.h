@@ -22,13 +22,15 @@ inline constexpr std::chrono::milliseconds kApiConnectTimeout{5'000};
 inline constexpr std::chrono::milliseconds kApiReceiveTimeout{30'000};
 
 // The API client for the stored server: "Accept: application/json", the
-// time-outs above, and the chain auth refresh -> retry -> envelope, both
-// interceptors that may send the user to sign in calling `onLoginRequired`.
+// time-outs above, and the chain auth refresh -> retry -> envelope. The auth
+// and envelope steps call `onLoginRequired` to send the user to sign in.
 std::shared_ptr<HttpClient> createApiClient(std::shared_ptr<SettingsRepository> settings,
                                             std::shared_ptr<AuthRefreshService> refreshService,
                                             std::shared_ptr<Clock> clock,
                                             std::function<void()> onLoginRequired);
 
+// The factory of httpClientProvider: createApiClient on the container's
+// settings, refresh service and clock, raising requireLoginProvider.
 std::shared_ptr<HttpClient> createSharedHttpClient(di::Ref& ref);
 
 // The client every server API call goes through: base URL from the settings,

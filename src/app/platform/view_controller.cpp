@@ -10,6 +10,9 @@ namespace vorelune {
 
 ViewController::ViewController(Entry entry, QObject* parent)
     : QObject(parent), engine_(std::make_unique<QQmlEngine>()) {
+    // Views import the app's own module ("import Vorelune"), compiled into
+    // the library under this prefix.
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     content_ = new QQuickItem;
     QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
     if (!entry) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -140,8 +140,10 @@ QCoro::Task<bool> DemoServerHarness::startAsync(QStringList switches,
             failStart("did not start");
             co_return false;
         }
-        // Wakes on output, or now and then to notice an exit.
-        co_await qCoro(process_.get(), &QProcess::readyReadStandardOutput, 100ms);
+        // A short real-time pause: the child runs on the wall clock, whatever
+        // clock the test installed. (Awaiting QProcess's private signals
+        // through QCoro trips the undefined-behaviour sanitizer.)
+        co_await QCoro::sleepFor(10ms);
     }
     co_return true;
 }

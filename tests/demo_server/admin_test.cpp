@@ -48,7 +48,7 @@ TEST_F(DemoServerTest, FaultRulesFromTheCommandLineAndTheAdminEndpoint) {
     EXPECT_EQ(server_.get(albums, tokens.access).status, 200) << "two requests only";
 
     struct Case {
-        const char* spec;
+        const char* ruleText;
         int status;     // 0: the connection breaks off
         bool envelope;  // a JSON envelope with "ok" false
         const char* mark;
@@ -63,8 +63,8 @@ TEST_F(DemoServerTest, FaultRulesFromTheCommandLineAndTheAdminEndpoint) {
         {"dropx1", 0, false, "dropped"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        ASSERT_TRUE(server_.armFault(c.spec));
+        SCOPED_TRACE(c.ruleText);
+        ASSERT_TRUE(server_.armFault(c.ruleText));
         HttpReply reply = server_.get(albums, tokens.access);
         if (c.status == 0) {
             EXPECT_TRUE(reply.transportError);
@@ -79,10 +79,10 @@ TEST_F(DemoServerTest, FaultRulesFromTheCommandLineAndTheAdminEndpoint) {
         if (c.status == 401) {
             EXPECT_TRUE(reply.header("www-authenticate").contains("invalid_token"));
         }
-        if (QByteArray(c.spec).startsWith("feature")) {
+        if (QByteArray(c.ruleText).startsWith("feature")) {
             EXPECT_EQ(reply.json()["feature"], "catalog");
         }
-        if (QByteArray(c.spec).startsWith("malformed")) {
+        if (QByteArray(c.ruleText).startsWith("malformed")) {
             EXPECT_TRUE(reply.header("content-type").startsWith("application/json"));
         }
         EXPECT_EQ(server_.get(albums, tokens.access).status, 200) << "one request only";

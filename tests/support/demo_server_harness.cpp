@@ -244,13 +244,13 @@ Tokens DemoServerHarness::signIn() {
                   tokens.value("refresh_token", std::string()), tokens.value("expires_in", 0)};
 }
 
-bool DemoServerHarness::armFault(const QString& spec) {
-    return adminOk(sendJson("POST", "/admin/faults", {}, {{"fault", spec.toStdString()}}),
+bool DemoServerHarness::armFault(const QString& ruleText) {
+    return adminOk(sendJson("POST", "/admin/faults", {}, {{"fault", ruleText.toStdString()}}),
                    "arming a fault");
 }
 
-QCoro::Task<bool> DemoServerHarness::armFaultAsync(QString spec) {
-    Json body = {{"fault", spec.toStdString()}};
+QCoro::Task<bool> DemoServerHarness::armFaultAsync(QString ruleText) {
+    Json body = {{"fault", ruleText.toStdString()}};
     // Arguments built beforehand: GCC 12 mishandles literals as coroutine arguments.
     QByteArray method("POST");
     QString path("/admin/faults");

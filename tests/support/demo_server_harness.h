@@ -98,8 +98,8 @@ public:
 
     // Admin helpers (the demo account). A fault is KIND[:ARG][xN][@PREFIX],
     // e.g. "503x2@/api/vorelune/apps/v2/catalog"; see the server's --help.
-    bool armFault(const QString& spec);
-    QCoro::Task<bool> armFaultAsync(QString spec);
+    bool armFault(const QString& ruleText);
+    QCoro::Task<bool> armFaultAsync(QString ruleText);
     bool clearFaults();
     // The request log: a list of {method, path, status, authorization, fault,
     // origin}, oldest first.

@@ -48,10 +48,10 @@ bool ruleFromJson(const Json& body, FaultRule* rule, std::string* error) {
             *error = "fault must be a text";
             return false;
         }
-        return parseFaultSpec(body["fault"].get<std::string>(), rule, error);
+        return parseFaultRule(body["fault"].get<std::string>(), rule, error);
     }
     const std::string kind = body.value("kind", std::string());
-    std::string spec;
+    std::string ruleText;
     auto integer = [&](const char* key, int* out) {
         if (!body.contains(key) || !body[key].is_number_integer()) {
             *error = std::string(key) + " must be an integer";
@@ -65,20 +65,20 @@ bool ruleFromJson(const Json& body, FaultRule* rule, std::string* error) {
         if (!integer("status", &number)) {
             return false;
         }
-        spec = std::to_string(number);
+        ruleText = std::to_string(number);
     } else if (kind == "latency") {
         if (!integer("latency_ms", &number)) {
             return false;
         }
-        spec = "latency:" + std::to_string(number);
+        ruleText = "latency:" + std::to_string(number);
     } else if (kind == "feature") {
         if (!body.contains("feature") || !body["feature"].is_string()) {
             *error = "feature must be a text";
             return false;
         }
-        spec = "feature:" + body["feature"].get<std::string>();
+        ruleText = "feature:" + body["feature"].get<std::string>();
     } else if (kind == "drop" || kind == "malformed") {
-        spec = kind;
+        ruleText = kind;
     } else {
         *error = "kind must be status, latency, drop, malformed or feature";
         return false;
@@ -87,16 +87,16 @@ bool ruleFromJson(const Json& body, FaultRule* rule, std::string* error) {
         if (!integer("count", &number)) {
             return false;
         }
-        spec += "x" + std::to_string(number);
+        ruleText += "x" + std::to_string(number);
     }
     if (body.contains("path")) {
         if (!body["path"].is_string()) {
             *error = "path must be a text";
             return false;
         }
-        spec += "@" + body["path"].get<std::string>();
+        ruleText += "@" + body["path"].get<std::string>();
     }
-    return parseFaultSpec(spec, rule, error);
+    return parseFaultRule(ruleText, rule, error);
 }
 
 bool fromLoopback(const httplib::Request& req, httplib::Response& res) {

@@ -57,11 +57,11 @@ const std::vector<std::string>& knownFeatures() {
 
 }  // namespace
 
-bool parseFaultSpec(const std::string& spec, FaultRule* out, std::string* error) {
+bool parseFaultRule(const std::string& ruleText, FaultRule* out, std::string* error) {
     static const std::regex form(
         R"(^([a-z0-9]+?)(?::([a-z0-9_]+?))?(?:x([0-9]{1,6}))?(?:@(/\S*))?$)");
     std::smatch m;
-    if (!std::regex_match(spec, m, form)) {
+    if (!std::regex_match(ruleText, m, form)) {
         *error = "a fault is KIND[:ARG][xN][@PREFIX]";
         return false;
     }
@@ -174,7 +174,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              FaultRule rule;
              std::string why;
-             if (!parseFaultSpec(v, &rule, &why)) {
+             if (!parseFaultRule(v, &rule, &why)) {
                  return false;
              }
              o.faults.push_back(rule);
@@ -328,7 +328,7 @@ Sign-in and tokens
   --sso-disabled           the SSO start answers without an authorisation URL
 
 Faults on demand (never on the browser sign-in pages nor the admin endpoints)
-  --fault SPEC             arm a fault rule (repeatable); SPEC is
+  --fault RULE             arm a fault rule (repeatable); RULE is
                            KIND[:ARG][xN][@PREFIX]: KIND is 502, 503, 504 (a
                            gateway's plain-text answer), 500, 404, 401 (the
                            server's envelope), latency:MS, drop (the connection
@@ -401,7 +401,7 @@ Endpoints
 Admin endpoints (demo account; no faults; not in the request log)
   GET|DELETE /admin/requests         the request log: method, path, status,
                                      whether an Authorization header came, fault
-  GET|POST|DELETE /admin/faults      armed fault rules; POST {"fault": SPEC} or
+  GET|POST|DELETE /admin/faults      armed fault rules; POST {"fault": RULE} or
                                      {"kind", "status"|"latency_ms"|"feature",
                                      "count", "path"}, or {"faults": [...]}
   GET|PUT /admin/resume              {"track_id", "position_ms", "was_playing"}

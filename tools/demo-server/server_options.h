@@ -32,7 +32,7 @@ struct FaultRule {
 
 // "503", "503x2", "latency:800@/api/vorelune/apps/v2/stream", "feature:rift"...:
 // KIND[:ARG][xN][@PREFIX]. The error says what is wrong.
-bool parseFaultSpec(const std::string& spec, FaultRule* out, std::string* error);
+bool parseFaultRule(const std::string& ruleText, FaultRule* out, std::string* error);
 
 // Everything the command line can set. Defaults make a quiet, well-behaved server.
 struct ServerOptions {

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <set>
 
+#include "core/models/album.h"
+#include "core/models/track.h"
 #include "demo_server/demo_server_fixture.h"
 
 using vorelune::test::DemoServerTest;
@@ -36,41 +38,105 @@ TEST_F(DemoServerTest, CatalogueIsCompleteConsistentAndTheSameOnEveryRun) {
     ASSERT_EQ(albums.size(), 12u);
     ASSERT_EQ(tracks.size(), 120u);
 
-    std::set<std::string> ids;
-    for (const auto& t : tracks) {
-        ids.insert(t["id"].get<std::string>());
-        EXPECT_FALSE(t["title"].get<std::string>().empty());
-        EXPECT_FALSE(t["artist"].get<std::string>().empty());
-        std::int64_t ms = t["duration_ms"];
-        EXPECT_TRUE(ms >= 20000 && ms <= 60000) << t.dump();
-        EXPECT_EQ(t["is_favorite"], false);
-        EXPECT_EQ(t["stream_url"], "/api/vorelune/apps/v2/stream/" + t["id"].get<std::string>());
+    // Read as the client reads them, whatever the spelling of each record.
+    std::set<QString> ids;
+    for (const auto& j : tracks) {
+        vorelune::Track t = vorelune::Track::fromJson(j);
+        ids.insert(t.id());
+        EXPECT_FALSE(t.title().isEmpty()) << j.dump();
+        EXPECT_FALSE(t.artist().isEmpty()) << j.dump();
+        EXPECT_TRUE(t.album() && !t.album()->isEmpty()) << j.dump();
+        EXPECT_TRUE(t.coverFile() && t.coverFile()->endsWith(".png")) << j.dump();
+        EXPECT_TRUE(t.streamUrl() && t.streamUrl()->endsWith(t.id())) << j.dump();
+        EXPECT_TRUE(t.durationMs() >= 20000 && t.durationMs() <= 90000) << j.dump();
+        EXPECT_FALSE(t.isFavorite());
     }
     EXPECT_EQ(ids.size(), 120u);
 
-    for (const auto& a : albums) {
-        EXPECT_FALSE(a.contains("tracks")) << "the list stays light";
-        Json detail = data(server_.get(kApi + "/catalog/albums/" + QString::fromStdString(a["id"]),
-                                       tokens.access));
-        ASSERT_EQ(detail["tracks"].size(), a["track_count"].get<size_t>());
+    for (const auto& j : albums) {
+        EXPECT_FALSE(j.contains("tracks")) << "the list stays light";
+        vorelune::Album a = vorelune::Album::fromJson(j);
+        ASSERT_FALSE(a.id().isEmpty()) << j.dump();
+        Json detail = data(server_.get(kApi + "/catalog/albums/" + a.id(), tokens.access));
+        EXPECT_EQ(vorelune::Album::fromJson(detail).id(), a.id());
+        ASSERT_EQ(detail["tracks"].size(), static_cast<size_t>(a.trackCount()));
         std::int64_t total = 0;
         for (const auto& t : detail["tracks"]) {
-            total += t["duration_ms"].get<std::int64_t>();
-            EXPECT_EQ(t["album"], a["title"]);
-            EXPECT_EQ(t["cover_file"], a["cover_file"]);
+            vorelune::Track track = vorelune::Track::fromJson(t);
+            total += track.durationMs();
+            EXPECT_EQ(track.album(), a.title());
+            EXPECT_EQ(track.artist(), a.artist());
         }
-        EXPECT_EQ(total, a["duration_ms"].get<std::int64_t>());
+        EXPECT_EQ(total, a.totalDurationMs());
     }
 
     Json one = data(server_.get(kApi + "/catalog/tracks/tr-042", tokens.access));
-    EXPECT_EQ(one["id"], "tr-042");
+    EXPECT_EQ(vorelune::Track::fromJson(one).id(), "tr-042");
     EXPECT_EQ(server_.get(kApi + "/catalog/tracks/nope", tokens.access).status, 404);
-    EXPECT_EQ(server_.get(kApi + "/catalog/albums/nope", tokens.access).json()["ok"], false);
+    for (QString unknown : {"nope", "0", "13", "007", "-1"}) {
+        HttpReply missing = server_.get(kApi + "/catalog/albums/" + unknown, tokens.access);
+        EXPECT_EQ(missing.status, 404) << unknown.toStdString();
+        EXPECT_EQ(missing.json()["ok"], false);
+    }
 
+    // The same documents on every run, but for the port in absolute URLs.
+    auto portless = [&](const Json& list) {
+        return QString::fromStdString(list.dump()).replace(server_.baseUrl(), "ORIGIN");
+    };
+    const QString first = portless(tracks);
     server_.stop();
     server_.start();
     Tokens again = server_.signIn();
-    EXPECT_EQ(data(server_.get(kApi + "/catalog/tracks", again.access)), tracks);
+    EXPECT_EQ(portless(data(server_.get(kApi + "/catalog/tracks", again.access))), first);
+}
+
+TEST_F(DemoServerTest, RecordsComeInEverySpellingTheClientAccepts) {
+    server_.start();
+    Tokens tokens = server_.signIn();
+    Json tracks = data(server_.get(kApi + "/catalog/tracks", tokens.access));
+    Json albums = data(server_.get(kApi + "/catalog/albums", tokens.access));
+    std::set<std::string> keys;
+    std::set<std::string> kinds;  // how ids, durations and favourites are given
+    for (const auto& list : {tracks, albums}) {
+        for (const auto& record : list) {
+            for (const auto& [key, value] : record.items()) {
+                keys.insert(key);
+                kinds.insert(key + ":" + value.type_name());
+            }
+        }
+    }
+    for (const char* key :
+         {"id",           "track_id",    "album_id",   "title",      "name",
+          "track_title",  "album_title", "artist",     "author",     "track_artist",
+          "album_artist", "album",       "album_name", "cover_file", "coverFile",
+          "cover",        "cover_url",   "coverUrl",   "stream_url", "streamUrl",
+          "stream",       "duration_ms", "durationMs", "duration",   "duration_seconds",
+          "is_favorite",  "isFavorite",  "favorite"}) {
+        EXPECT_TRUE(keys.count(key)) << key;
+    }
+    for (const char* kind : {"id:string", "id:number", "cover:string", "cover:object",
+                             "favorite:number", "favorite:boolean", "duration_seconds:number"}) {
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    }
+    // Media references in each form the client resolves: current and older
+    // paths, bare names and absolute URLs on the server's own address.
+    std::set<std::string> forms;
+    for (const auto& j : tracks) {
+        QString stream = *vorelune::Track::fromJson(j).streamUrl();
+        forms.insert(stream.startsWith("/api/vorelune/apps/v2/stream/") ? "current"
+                     : stream.startsWith("/api/vorelune/apps/stream/")  ? "older"
+                     : stream.startsWith(server_.baseUrl())             ? "absolute"
+                     : stream.startsWith("tr-")                         ? "bare"
+                                                                        : stream.toStdString());
+    }
+    EXPECT_EQ(forms, (std::set<std::string>{"current", "older", "absolute", "bare"}));
+    HttpReply older = server_.send("GET", "/api/vorelune/apps/stream/tr-002", tokens.access, {},
+                                   {{"Range", "bytes=0-3"}});
+    EXPECT_EQ(older.body, "RIFF");
+    for (const char* path :
+         {"/api/vorelune/apps/covers/al-01.png", "/api/vorelune/apps/v2/covers/al-01"}) {
+        EXPECT_EQ(server_.get(path, tokens.access).header("content-type"), "image/png") << path;
+    }
 }
 
 TEST_F(DemoServerTest, LyricsAreTimedPlainOrAbsent) {
@@ -109,7 +175,7 @@ TEST_F(DemoServerTest, LyricsAreTimedPlainOrAbsent) {
                 qint64 at = m.captured(1).toInt() * 60000 + m.captured(2).toInt() * 1000 +
                             m.captured(3).toInt() * 10;
                 EXPECT_GT(at, previous);
-                EXPECT_LT(at, track["duration_ms"].get<qint64>());
+                EXPECT_LT(at, vorelune::Track::fromJson(track).durationMs());
                 previous = at;
             }
             EXPECT_GE(stamped, 4);
@@ -135,12 +201,12 @@ TEST_F(DemoServerTest, SearchIgnoresCaseAndAccentsAndNeedsEveryWord) {
     Json eloise = search("ELOISE");
     ASSERT_EQ(eloise.size(), 10u);
     for (const auto& t : eloise) {
-        EXPECT_EQ(t["artist"], "Éloïse Fontaine");
+        EXPECT_EQ(vorelune::Track::fromJson(t).artist(), "Éloïse Fontaine");
     }
     EXPECT_EQ(search("éloïse fontaine"), eloise);
     Json both = search("  valse   MINUIT ");
     ASSERT_EQ(both.size(), 1u);
-    EXPECT_EQ(both[0]["title"], "La valse de minuit");
+    EXPECT_EQ(vorelune::Track::fromJson(both[0]).title(), "La valse de minuit");
     EXPECT_TRUE(search("").empty());
     EXPECT_TRUE(search("zzzz introuvable").empty());
 }
@@ -155,7 +221,7 @@ TEST_F(DemoServerTest, StreamsAreWavFilesServedWithByteRanges) {
     ASSERT_EQ(whole.status, 200);
     EXPECT_EQ(whole.header("content-type"), "audio/wav");
     EXPECT_EQ(whole.header("accept-ranges"), "bytes");
-    const qint64 size = 44 + track["duration_ms"].get<qint64>() * 22050 / 1000 * 2;
+    const qint64 size = 44 + vorelune::Track::fromJson(track).durationMs() * 22050 / 1000 * 2;
     ASSERT_EQ(whole.body.size(), size);
     EXPECT_EQ(whole.header("content-length").toLongLong(), size);
     EXPECT_TRUE(whole.body.startsWith("RIFF"));

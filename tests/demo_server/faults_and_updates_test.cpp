@@ -151,15 +151,22 @@ TEST(DemoServerCommandLine, RejectsUnknownSwitchesAndDocumentsTheKnownOnes) {
     EXPECT_EQ(help.exitCode(), 0);
     QByteArray text = help.readAllStandardOutput();
     for (const char* option :
-         {"--port", "--data-dir", "--latency-ms", "--fail-rate-5xx", "--drop-rate",
-          "--expire-tokens-after-s", "--force-401-once", "--access-ttl-s"}) {
+         {"--port", "--data", "--data-dir", "--latency-ms", "--fail-rate-5xx", "--drop-rate",
+          "--expire-tokens-after-s", "--force-401-once", "--access-ttl-s", "--auto-approve",
+          "--catalog-size", "--store-port", "--fault", "--rift-device", "/admin/faults",
+          "/admin/requests", "/admin/resume", "/admin/rift/sessions"}) {
         EXPECT_TRUE(text.contains(option)) << option;
     }
     for (const QStringList& args :
          {QStringList{"--data-dir", "/tmp/x", "--bogus"}, QStringList{"--port", "8750"},
           QStringList{"--data-dir", "/tmp/x", "--drop-rate", "1.5"},
           QStringList{"--data-dir", "/tmp/x", "--port", "99999"},
-          QStringList{"--data-dir", "/tmp/x", "--fail-rate-5xx", "nan"}}) {
+          QStringList{"--data-dir", "/tmp/x", "--fail-rate-5xx", "nan"},
+          QStringList{"--data", "/tmp/x", "--fault", "418"},
+          QStringList{"--data", "/tmp/x", "--fault", "latency"},
+          QStringList{"--data", "/tmp/x", "--catalog-size", "10"},
+          QStringList{"--data", "/tmp/x", "--port", "9000", "--store-port", "9000"},
+          QStringList{"--data", "/tmp/x", "--rift-device", "tablet=boss"}}) {
         QProcess bad;
         bad.start(QStringLiteral(VORELUNE_DEMO_SERVER_PATH), args);
         ASSERT_TRUE(bad.waitForFinished(10000));

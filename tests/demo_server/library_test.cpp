@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/models/resume_info.h"
+#include "core/models/track.h"
 #include "demo_server/demo_server_fixture.h"
 
 using vorelune::test::DemoServerTest;
@@ -21,12 +23,17 @@ Json data(const HttpReply& reply, int status = 200) {
     return body["data"];
 }
 
+// Read as the client reads them: records come in several spellings.
 std::vector<std::string> ids(const Json& tracks) {
     std::vector<std::string> out;
     for (const auto& t : tracks) {
-        out.push_back(t["id"]);
+        out.push_back(vorelune::Track::fromJson(t).id().toStdString());
     }
     return out;
+}
+
+vorelune::ResumeInfo resumeOf(const Json& data) {
+    return vorelune::ResumeInfo::fromJson(data);
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ TEST_F(DemoServerTest, FavouritesAndPlaylistsSurviveARestart) {
             .is_null());
 
     // The library file is private to its owner.
-    QFileInfo file(dir_.filePath("library.json"));
+    QFileInfo file(dataPath("library.json"));
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
@@ -77,9 +84,11 @@ TEST_F(DemoServerTest, FavouritesAndPlaylistsSurviveARestart) {
     Json favorites = data(server_.get(kApi + "/library/favorites", access));
     EXPECT_EQ(ids(favorites), (std::vector<std::string>{"tr-010", "tr-050"}));
     for (const auto& t : favorites) {
-        EXPECT_EQ(t["is_favorite"], true);
+        EXPECT_TRUE(vorelune::Track::fromJson(t).isFavorite()) << t.dump();
     }
-    EXPECT_EQ(data(server_.get(kApi + "/catalog/tracks/tr-050", access))["is_favorite"], true);
+    EXPECT_TRUE(
+        vorelune::Track::fromJson(data(server_.get(kApi + "/catalog/tracks/tr-050", access)))
+            .isFavorite());
 
     Json lists = data(server_.get(kApi + "/playlists", access));
     ASSERT_EQ(lists.size(), 1u);
@@ -187,10 +196,10 @@ TEST_F(DemoServerTest, RiftSessionFollowsTheVirtualHostAndFeedsTheResumeRecord) 
     // The host still leads: the follower's own state does not replace it.
     EXPECT_EQ(after["playback"]["is_playing"], true);
 
-    Json resume = data(server_.get(kApi + "/playback/resume-active", tokens.access));
-    EXPECT_EQ(resume["track"]["id"], "tr-015");
-    EXPECT_EQ(resume["position_ms"], 12000);
-    EXPECT_EQ(resume["was_playing"], false);
+    auto resume = resumeOf(data(server_.get(kApi + "/playback/resume-active", tokens.access)));
+    EXPECT_EQ(resume.track().id(), "tr-015");
+    EXPECT_EQ(resume.positionMs(), 12000);
+    EXPECT_FALSE(resume.wasPlaying());
 
     // Malformed writes and unknown sessions.
     body["state"] = "not an object";
@@ -239,15 +248,15 @@ TEST_F(DemoServerTest, ResumeRecordGivenOnTheCommandLine) {
     server_.start({"--resume", "tr-020:15000:playing"});
     Tokens tokens = server_.signIn();
     Json resume = data(server_.get(kApi + "/playback/resume-active", tokens.access));
-    EXPECT_EQ(resume["track"]["id"], "tr-020");
-    EXPECT_EQ(resume["position_ms"], 15000);
-    EXPECT_EQ(resume["was_playing"], true);
     EXPECT_EQ(resume.size(), 4u);
+    EXPECT_EQ(resumeOf(resume).track().id(), "tr-020");
+    EXPECT_EQ(resumeOf(resume).positionMs(), 15000);
+    EXPECT_TRUE(resumeOf(resume).wasPlaying());
 }
 
 TEST_F(DemoServerTest, AnUnreadableLibraryIsMovedAsideInsteadOfOverwritten) {
     {
-        QFile broken(dir_.filePath("library.json"));
+        QFile broken(dataPath("library.json"));
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("{\"version\": 1, \"users\": {\"u-demo\": {\"favorites\": [tr-001");
     }
@@ -257,7 +266,7 @@ TEST_F(DemoServerTest, AnUnreadableLibraryIsMovedAsideInsteadOfOverwritten) {
     data(server_.sendJson("POST", kApi + "/library/favorites/toggle", tokens.access,
                           {{"trackId", "tr-001"}}));
 
-    QFile kept(dir_.filePath("library.json.corrupt-1"));
+    QFile kept(dataPath("library.json.corrupt-1"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().endsWith("[tr-001"));
     EXPECT_EQ(ids(data(server_.get(kApi + "/library/favorites", tokens.access))),

@@ -77,7 +77,7 @@ std::uint64_t mix(std::uint64_t x) {
 }
 
 std::string twoDigits(int n) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }
@@ -87,6 +87,37 @@ std::string lrcStamp(std::int64_t ms) {
     std::snprintf(buf, sizeof buf, "[%02d:%02d.%02d]", static_cast<int>(ms / 60000),
                   static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000 / 10));
     return buf;
+}
+
+constexpr std::array<const char*, 16> kFirstNames = {
+    "Lucie", "Hugo",  "Manon", "Arthur", "Chloé", "Louis",  "Inès", "Jules",
+    "Léa",   "Gabin", "Zoé",   "Nathan", "Alice", "Victor", "Rose", "Paul",
+};
+constexpr std::array<const char*, 16> kLastNames = {
+    "Marchand", "Girard", "Lambert",   "Rousseau", "Bonnet",  "Faure",  "Mercier", "Blanc",
+    "Guérin",   "Morel",  "Chevalier", "Fabre",    "Gautier", "Perrin", "Robin",   "Clément",
+};
+constexpr std::array<const char*, 12> kAlbumWords = {
+    "Horizons", "Lumières", "Échos",  "Saisons", "Passages", "Reflets",
+    "Escales",  "Murmures", "Éclats", "Rivages", "Nuances",  "Traversées",
+};
+constexpr std::array<const char*, 8> kGenres = {"Chanson", "Pop",     "Folk", "Jazz",
+                                                "Électro", "Ambient", "Rock", "Soul"};
+
+// Albums past the twelve written by hand, for large catalogues.
+AlbumSeed generatedAlbum(size_t a) {
+    std::uint64_t h = mix(5000 + a);
+    return {"", "", kGenres[h % kGenres.size()], 1990 + static_cast<int>((h >> 8) % 35)};
+}
+
+std::string generatedArtist(size_t a) {
+    std::uint64_t h = mix(7000 + a);
+    return std::string(kFirstNames[h % kFirstNames.size()]) + " " +
+           kLastNames[(h >> 8) % kLastNames.size()];
+}
+
+std::string generatedTitle(size_t a) {
+    return std::string(kAlbumWords[a % kAlbumWords.size()]) + " " + std::to_string(a + 1);
 }
 
 std::vector<std::string> words(const std::string& folded) {
@@ -113,28 +144,34 @@ std::string foldForSearch(const std::string& text) {
     return kept.toCaseFolded().toStdString();
 }
 
-Catalogue Catalogue::generate() {
+Catalogue Catalogue::generate(size_t trackCount) {
     Catalogue c;
+    c.tracks_.reserve(trackCount);
     size_t k = 0;
-    for (size_t a = 0; a < kAlbums.size(); ++a) {
-        const AlbumSeed& seed = kAlbums[a];
+    for (size_t a = 0; k < trackCount; ++a) {
+        AlbumSeed seed = a < kAlbums.size() ? kAlbums[a] : generatedAlbum(a);
         CatalogAlbum album;
         album.id = "al-" + twoDigits(static_cast<int>(a + 1));
-        album.title = seed.title;
-        album.artist = seed.artist;
+        album.title = a < kAlbums.size() ? seed.title : generatedTitle(a);
+        album.artist = a < kAlbums.size() ? seed.artist : generatedArtist(a);
         album.genre = seed.genre;
         album.year = seed.year;
         album.seed = mix(1000 + a);
-        for (int n = 1; n <= 10; ++n, ++k) {
+        for (int n = 1; n <= 10 && k < trackCount; ++n, ++k) {
             CatalogTrack t;
-            char id[16];
+            char id[32];
             std::snprintf(id, sizeof id, "tr-%03zu", k + 1);
             t.id = id;
             // (k mod 24, (19q + 7r) mod 25) never repeats for k < 120.
             size_t q = k / kTitleHeads.size();
             size_t r = k % kTitleHeads.size();
             t.title = std::string(kTitleHeads[r]) + " " + kTitleTails[(19 * q + 7 * r) % 25];
-            t.artist = seed.artist;
+            if (k >= kTitleHeads.size() * kTitleTails.size()) {
+                // The pairs run out after 600 tracks; large catalogues number the rest.
+                t.title +=
+                    " n°" + std::to_string(k / (kTitleHeads.size() * kTitleTails.size()) + 1);
+            }
+            t.artist = album.artist;
             t.albumId = album.id;
             t.albumTitle = album.title;
             t.genre = seed.genre;
@@ -155,20 +192,38 @@ Catalogue Catalogue::generate() {
             c.recentOrder_.push_back(i);
         }
     }
-    for (const auto& t : c.tracks_) {
+    c.searchKeys_.reserve(c.tracks_.size());
+    for (size_t i = 0; i < c.tracks_.size(); ++i) {
+        const auto& t = c.tracks_[i];
         c.searchKeys_.push_back(foldForSearch(t.title + " " + t.artist + " " + t.albumTitle));
+        c.trackIndex_.emplace(t.id, i);
+    }
+    for (size_t a = 0; a < c.albums_.size(); ++a) {
+        c.albumIndex_.emplace(c.albums_[a].id, a);
     }
     return c;
 }
 
 const CatalogTrack* Catalogue::findTrack(const std::string& id) const {
-    auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](auto& t) { return t.id == id; });
-    return it == tracks_.end() ? nullptr : &*it;
+    auto it = trackIndex_.find(id);
+    return it == trackIndex_.end() ? nullptr : &tracks_[it->second];
 }
 
 const CatalogAlbum* Catalogue::findAlbum(const std::string& id) const {
-    auto it = std::find_if(albums_.begin(), albums_.end(), [&](auto& a) { return a.id == id; });
-    return it == albums_.end() ? nullptr : &*it;
+    if (auto it = albumIndex_.find(id); it != albumIndex_.end()) {
+        return &albums_[it->second];
+    }
+    // The bare number: digits only, no sign, no leading zero.
+    if (id.empty() || id.size() > 9 || id[0] == '0' ||
+        !std::all_of(id.begin(), id.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        return nullptr;
+    }
+    size_t number = std::stoul(id);
+    return number >= 1 && number <= albums_.size() ? &albums_[number - 1] : nullptr;
+}
+
+int Catalogue::albumNumber(const std::string& albumId) {
+    return std::atoi(albumId.c_str() + 3);
 }
 
 std::vector<const CatalogTrack*> Catalogue::search(const std::string& query, size_t limit) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorelune::demo {
@@ -42,7 +43,9 @@ struct TrackLyricsText {
 // The generated catalogue: the same albums, tracks and lyrics on every run.
 class Catalogue {
 public:
-    static Catalogue generate();
+    // Ten tracks per album; the first 120 tracks are the same whatever the size.
+    static Catalogue generate(size_t trackCount = kDefaultTrackCount);
+    static constexpr size_t kDefaultTrackCount = 120;
 
     const std::vector<CatalogAlbum>& albums() const { return albums_; }
     const std::vector<CatalogTrack>& tracks() const { return tracks_; }
@@ -50,7 +53,11 @@ public:
     const std::vector<size_t>& recentOrder() const { return recentOrder_; }
 
     const CatalogTrack* findTrack(const std::string& id) const;
+    // Also by the album's number ("7" for "al-07"), the form in which some
+    // records carry the id.
     const CatalogAlbum* findAlbum(const std::string& id) const;
+    // The album's number, its 1-based place in albums().
+    static int albumNumber(const std::string& albumId);
 
     // Tracks whose title, artist or album contains every word of `query`,
     // ignoring case and accents, in catalogue order.
@@ -66,6 +73,8 @@ private:
     std::vector<CatalogTrack> tracks_;
     std::vector<size_t> recentOrder_;
     std::vector<std::string> searchKeys_;  // folded title, artist and album per track
+    std::unordered_map<std::string, size_t> trackIndex_;
+    std::unordered_map<std::string, size_t> albumIndex_;
 };
 
 // Lower-cased text without accents, for matching.

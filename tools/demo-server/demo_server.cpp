@@ -25,8 +25,21 @@ AuthConfig authConfig(const ServerOptions& o) {
 }
 
 FaultConfig faultConfig(const ServerOptions& o) {
-    return FaultConfig{o.latencyMs,    o.failRate5xx, o.dropRate,
-                       o.force401Once, o.faultPaths,  o.seed};
+    return FaultConfig{o.latencyMs,  o.failRate5xx, o.dropRate, o.force401Once,
+                       o.faultPaths, o.seed,        o.faults};
+}
+
+// Several faults may touch one answer (latency, then a status).
+void markFault(httplib::Response& res, const std::string& name) {
+    std::string marks = res.get_header_value(kFaultHeader);
+    res.headers.erase(kFaultHeader);
+    res.set_header(kFaultHeader, marks.empty() ? name : marks + " " + name);
+}
+
+void sendGatewayError(httplib::Response& res, int status) {
+    res.status = status;
+    res.set_content(std::to_string(status) + " " + http::reasonPhrase(status) + " (simulated)\n",
+                    "text/plain; charset=utf-8");
 }
 
 UpdateConfig updateConfig(const ServerOptions& o) {
@@ -37,7 +50,7 @@ UpdateConfig updateConfig(const ServerOptions& o) {
 
 DemoServer::DemoServer(ServerOptions options)
     : options_(std::move(options)),
-      catalogue_(Catalogue::generate()),
+      catalogue_(Catalogue::generate(static_cast<size_t>(options_.catalogSize))),
       wire_(catalogue_),
       auth_(authConfig(options_), std::filesystem::path(options_.dataDir) / "sessions.json",
             wallClockMs),
@@ -50,14 +63,37 @@ DemoServer::DemoServer(ServerOptions options)
     coverPngs_.resize(catalogue_.albums().size());
     coverOnce_ = std::make_unique<std::once_flag[]>(catalogue_.albums().size());
 
+    configure(server_, "api");
+    if (options_.storePort) {
+        store_ = std::make_unique<httplib::Server>();
+        configure(*store_, "store");
+    }
+    for (const auto& [device, role] : options_.riftDevices) {
+        rift_.setDeviceRole(options_.riftSessionId, device, role, {});
+    }
+
+    registerAuthRoutes();
+    registerStartupRoutes();
+    registerCatalogRoutes();
+    registerLibraryRoutes();
+    registerRiftRoutes();
+    registerMediaRoutes();
+    registerUpdateRoutes(server_);
+    if (store_) {
+        registerUpdateRoutes(*store_);
+    }
+    registerAdminRoutes();
+}
+
+void DemoServer::configure(httplib::Server& target, const char* originName) {
     // Idle keep-alive connections hold a worker each (the player, the image
     // loader and the API client all keep some open), so be generous.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(24); };
-    server_.set_keep_alive_timeout(10);
-    server_.set_write_timeout(30, 0);
-    server_.set_payload_max_length(1 << 20);
+    target.new_task_queue = [] { return new httplib::ThreadPool(24); };
+    target.set_keep_alive_timeout(10);
+    target.set_write_timeout(30, 0);
+    target.set_payload_max_length(1 << 20);
 
-    server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    target.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         // Ranges are answered by the stream handler alone. cpp-httplib would
         // otherwise slice every answer (error bodies included) by the ranges it
         // parsed itself, and it mishandles a start past the end. The request is
@@ -65,13 +101,21 @@ DemoServer::DemoServer(ServerOptions options)
         const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::string fault = res.get_header_value(kFaultHeader);
-        // The path only: query strings may carry the sign-in state.
-        std::fprintf(stderr, "%s %s %d%s%s\n", req.method.c_str(), http::loggable(req.path).c_str(),
-                     res.status, fault.empty() ? "" : " ", fault.c_str());
-    });
-    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+    target.set_logger(
+        [this, originName](const httplib::Request& req, const httplib::Response& res) {
+            std::string fault = res.get_header_value(kFaultHeader);
+            // The path only: query strings may carry the sign-in state.
+            std::string path = http::loggable(req.path);
+            std::fprintf(stderr, "%s%s %s %d%s%s\n",
+                         originName == std::string("store") ? "store " : "", req.method.c_str(),
+                         path.c_str(), res.status, fault.empty() ? "" : " ", fault.c_str());
+            // The admin endpoints stay out of the log the tests read.
+            if (path.rfind("/admin/", 0) != 0) {
+                requests_.add(LoggedRequest{wallClockMs(), req.method, path, res.status,
+                                            req.has_header("Authorization"), fault, originName});
+            }
+        });
+    target.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
             // 416 from the library's own Range parsing must not get a body it would
             // then slice.
@@ -87,7 +131,7 @@ DemoServer::DemoServer(ServerOptions options)
             }
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server_.set_exception_handler(
+    target.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
             std::string what = "unknown";
             try {
@@ -100,14 +144,6 @@ DemoServer::DemoServer(ServerOptions options)
                          http::loggable(req.path).c_str(), what.c_str());
             http::sendError(res, 500, "internal_error");
         });
-
-    registerAuthRoutes();
-    registerStartupRoutes();
-    registerCatalogRoutes();
-    registerLibraryRoutes();
-    registerRiftRoutes();
-    registerMediaRoutes();
-    registerUpdateRoutes();
 }
 
 bool DemoServer::load(std::vector<std::string>* warnings) {
@@ -135,41 +171,71 @@ bool DemoServer::load(std::vector<std::string>* warnings) {
 }
 
 int DemoServer::bind(int port) {
-    int bound = port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                          : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+    auto bindOn = [](httplib::Server& target, int wanted) {
+        return wanted == 0 ? target.bind_to_any_port("127.0.0.1")
+                           : (target.bind_to_port("127.0.0.1", wanted) ? wanted : -1);
+    };
+    int bound = bindOn(server_, port);
     port_ = bound;
+    if (bound >= 0 && store_) {
+        storePort_ = bindOn(*store_, *options_.storePort);
+        if (storePort_ < 0) {
+            return -1;
+        }
+    }
+    wire_.setOrigin(origin());
     return bound;
 }
 
 bool DemoServer::run() {
-    return server_.listen_after_bind();
+    std::thread storeThread;
+    if (store_) {
+        storeThread = std::thread([this] { store_->listen_after_bind(); });
+    }
+    bool ok = server_.listen_after_bind();
+    if (store_) {
+        store_->stop();
+        storeThread.join();
+    }
+    return ok;
 }
 
 void DemoServer::stop() {
     server_.stop();
+    if (store_) {
+        store_->stop();
+    }
 }
 
 std::string DemoServer::origin() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-void DemoServer::route(const std::string& method, const std::string& pattern, Access access,
-                       Handler handler, bool faultExempt) {
+void DemoServer::routeOn(httplib::Server& target, const std::string& method,
+                         const std::string& pattern, Access access, Handler handler,
+                         bool faultExempt) {
     auto wrapped = [this, access, faultExempt, handler = std::move(handler)](
                        const httplib::Request& req, httplib::Response& res) {
+        // The switches of the command line apply to their paths; the armed rules
+        // carry their own. The sign-in pages meet neither.
         const bool faulty = !faultExempt && faults_.appliesTo(req.path);
-        if (faulty && faults_.latencyMs() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(faults_.latencyMs()));
+        const bool ruled = !faultExempt;
+        int latency =
+            (faulty ? faults_.latencyMs() : 0) + (ruled ? faults_.takeLatencyMs(req.path) : 0);
+        if (latency > 0) {
+            markFault(res, "latency");
+            std::this_thread::sleep_for(std::chrono::milliseconds(latency));
         }
-        if (faulty) {
-            if (int status = faults_.rollGatewayStatus()) {
-                res.set_header(kFaultHeader, "gateway");
-                res.status = status;
-                res.set_content(
-                    std::to_string(status) + " " + http::reasonPhrase(status) + " (simulated)\n",
-                    "text/plain; charset=utf-8");
-                return;
-            }
+        int gatewayStatus = faulty ? faults_.rollGatewayStatus() : 0;
+        if (auto rule = ruled && gatewayStatus == 0
+                            ? faults_.take(req.path, FaultInjector::Phase::Gateway)
+                            : std::nullopt) {
+            gatewayStatus = rule->status;
+        }
+        if (gatewayStatus != 0) {
+            markFault(res, "gateway");
+            sendGatewayError(res, gatewayStatus);
+            return;
         }
         busy_++;
         struct Done {
@@ -194,29 +260,72 @@ void DemoServer::route(const std::string& method, const std::string& pattern, Ac
                     return;
             }
             if (faulty && faults_.takeForced401()) {
-                res.set_header(kFaultHeader, "forced-401");
+                markFault(res, "forced-401");
                 res.set_header("WWW-Authenticate",
                                "Bearer realm=\"vorelune\", error=\"invalid_token\"");
                 http::sendError(res, 401, "invalid_token", "The access token was refused.");
                 return;
             }
         }
+        if (auto rule =
+                ruled ? faults_.take(req.path, FaultInjector::Phase::Server) : std::nullopt) {
+            answerFault(*rule, res);
+            return;
+        }
         handler(req, res, principal);
-        if (faulty && req.method != "HEAD" && faults_.rollDrop()) {
+        if (req.method == "HEAD") {
+            return;
+        }
+        bool drop = faulty && faults_.rollDrop();
+        if (ruled && !drop && faults_.take(req.path, FaultInjector::Phase::Transport)) {
+            drop = true;
+        }
+        if (drop) {
             cutBodyHalfway(res);
         }
     };
     if (method == "GET") {
-        server_.Get(pattern, wrapped);
+        target.Get(pattern, wrapped);
     } else if (method == "POST") {
-        server_.Post(pattern, wrapped);
+        target.Post(pattern, wrapped);
     } else if (method == "PATCH") {
-        server_.Patch(pattern, wrapped);
+        target.Patch(pattern, wrapped);
     } else if (method == "DELETE") {
-        server_.Delete(pattern, wrapped);
+        target.Delete(pattern, wrapped);
     } else {
         std::fprintf(stderr, "demo-server: unsupported method %s\n", method.c_str());
         std::abort();
+    }
+}
+
+void DemoServer::answerFault(const FaultRule& rule, httplib::Response& res) {
+    switch (rule.kind) {
+        case FaultRule::Kind::Status:
+            markFault(res, "status-" + std::to_string(rule.status));
+            if (rule.status == 401) {
+                res.set_header("WWW-Authenticate",
+                               "Bearer realm=\"vorelune\", error=\"invalid_token\"");
+                http::sendError(res, 401, "invalid_token", "The access token was refused.");
+            } else if (rule.status == 404) {
+                http::sendError(res, 404, "not_found", "Nothing here (simulated).");
+            } else {
+                http::sendError(res, rule.status, "internal_error", "Simulated server failure.");
+            }
+            return;
+        case FaultRule::Kind::Feature:
+            markFault(res, "feature");
+            http::sendFeatureOff(res, rule.feature);
+            return;
+        case FaultRule::Kind::Malformed:
+            markFault(res, "malformed");
+            res.status = 200;
+            // Cut off in the middle of the envelope.
+            res.set_content(R"({"ok": true, "data": {"id": "tr-0)",
+                            "application/json; charset=utf-8");
+            return;
+        case FaultRule::Kind::Latency:
+        case FaultRule::Kind::Drop:
+            return;  // met in their own phases
     }
 }
 
@@ -240,7 +349,7 @@ void DemoServer::cutBodyHalfway(httplib::Response& res) {
     }
     std::string type = res.get_header_value("Content-Type");
     res.headers.erase("Content-Type");
-    res.set_header(kFaultHeader, "dropped");
+    markFault(res, "dropped");
     const size_t cut = length / 2;
     res.set_content_provider(length, type,
                              [inner, cut](size_t offset, size_t count, httplib::DataSink& sink) {

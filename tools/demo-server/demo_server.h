@@ -14,6 +14,7 @@
 #include "catalogue.h"
 #include "fault_injector.h"
 #include "library_store.h"
+#include "request_log.h"
 #include "rift_hub.h"
 #include "server_options.h"
 #include "update_store.h"
@@ -33,7 +34,10 @@ public:
     bool load(std::vector<std::string>* warnings);
 
     // Binds 127.0.0.1 on `port` (0: any free port); the bound port, or -1.
+    // The update store's own port, when asked for, is bound too.
     int bind(int port);
+    // The update store's own port once bound; 0 when it only shares the main one.
+    int storePort() const { return storePort_; }
     // Serves until stop() is called.
     bool run();
     void stop();
@@ -49,8 +53,16 @@ private:
     // the bearer check. Exempt routes (the browser sign-in pages) never meet
     // faults, so a demo can always sign in.
     void route(const std::string& method, const std::string& pattern, Access access,
-               Handler handler, bool faultExempt = false);
+               Handler handler, bool faultExempt = false) {
+        routeOn(server_, method, pattern, access, std::move(handler), faultExempt);
+    }
+    void routeOn(httplib::Server& target, const std::string& method, const std::string& pattern,
+                 Access access, Handler handler, bool faultExempt);
+    // Answers the fault rule in place of the handler.
+    void answerFault(const FaultRule& rule, httplib::Response& res);
     void cutBodyHalfway(httplib::Response& res);
+    // Settings shared by the main server and the update store's own one.
+    void configure(httplib::Server& target, const char* originName);
 
     void registerAuthRoutes();
     void registerStartupRoutes();
@@ -58,7 +70,11 @@ private:
     void registerLibraryRoutes();
     void registerRiftRoutes();
     void registerMediaRoutes();
-    void registerUpdateRoutes();
+    void registerUpdateRoutes(httplib::Server& target);
+    void registerAdminRoutes();
+
+    // The account's resume record follows what it streams.
+    void noteStreamed(const std::string& userId, const std::string& trackId);
 
     // True (and the answer written) when the area is switched off.
     bool featureOff(const std::string& feature, httplib::Response& res) const;
@@ -79,7 +95,10 @@ private:
     RiftHub rift_;
     UpdateStore updates_;
     FaultInjector faults_;
+    RequestLog requests_;
+    std::unique_ptr<httplib::Server> store_;  // only with --store-port
     int port_ = 0;
+    int storePort_ = 0;
     std::atomic<int> busy_ = 0;
 };
 

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "server_options.h"
 
 namespace vorelune::demo {
 
@@ -16,10 +19,13 @@ struct FaultConfig {
     bool force401Once = false;
     std::vector<std::string> paths;  // empty: every path
     std::uint64_t seed = 0;
+    std::vector<FaultRule> rules;
 };
 
-// Rolls the dice for the transport faults of the command line. Seeded, so a run
-// with the same requests in the same order meets the same faults. Thread-safe.
+// Rolls the dice for the transport faults of the command line (seeded, so a run
+// with the same requests in the same order meets the same faults) and keeps the
+// armed fault rules, which the admin endpoint can change at run time.
+// Thread-safe.
 class FaultInjector {
 public:
     explicit FaultInjector(FaultConfig config);
@@ -32,13 +38,32 @@ public:
     // True for the first caller only.
     bool takeForced401();
 
+    // Arms a rule; its id.
+    int addRule(FaultRule rule);
+    void clearRules();
+    std::vector<FaultRule> rules() const;
+
+    // The phases in which a request meets the rules: before the bearer check
+    // (what a gateway in front of the server does), after it (what the server
+    // itself answers) and once the answer is written (a connection dropped on
+    // the way).
+    enum class Phase { Gateway, Server, Transport };
+    // The total latency of the latency rules that match, each of them counted.
+    int takeLatencyMs(const std::string& path);
+    // The first rule of the phase that matches, counted; nothing when none does.
+    std::optional<FaultRule> take(const std::string& path, Phase phase);
+
 private:
     double roll();
+    static bool matches(const FaultRule& rule, const std::string& path);
+    void countLocked(std::vector<FaultRule>::iterator rule);
 
     FaultConfig config_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::mt19937_64 dice_;
     std::atomic<bool> forced401Pending_;
+    std::vector<FaultRule> rules_;  // guarded by mutex_
+    int nextRuleId_ = 1;
 };
 
 }  // namespace vorelune::demo

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     }
     int port = server.bind(options.port);
     if (port < 0) {
-        std::fprintf(stderr, "vorelune-demo-server: cannot listen on 127.0.0.1:%d\n", options.port);
+        std::fprintf(stderr, "vorelune-demo-server: cannot listen on 127.0.0.1:%d%s\n",
+                     options.port, options.storePort ? " (or on the store port)" : "");
         return 1;
     }
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     });
 
+    if (server.storePort() > 0) {
+        // Printed first: whoever waits for the "listening" line then has both.
+        std::printf("Update store on http://127.0.0.1:%d\n", server.storePort());
+    }
     std::printf("Vorelune demo server listening on http://127.0.0.1:%d\n", port);
     std::printf(
         "Demo account: Camille Démo (sign in from the client; the browser page needs no "

@@ -14,20 +14,79 @@ RiftHub::RiftHub(const Catalogue& catalogue, RiftConfig config, NowMs now)
     for (size_t i : catalogue_.albums().at(1).trackIndexes) {
         virtualQueue_.push_back(catalogue_.tracks()[i].id);
     }
+    createSession(config_.sessionId, "Soirée d'écoute (démo)", !config_.clientsHost);
+}
+
+bool RiftHub::createSession(const std::string& id, const std::string& name, bool virtualHost) {
+    std::lock_guard lock(mutex_);
+    if (sessions_.count(id) > 0) {
+        return false;
+    }
     Session s;
-    s.id = config_.sessionId;
-    s.code = "RIFT-" + sha256Hex(config_.sessionId).substr(0, 4);
+    s.id = id;
+    s.code = "RIFT-" + sha256Hex(id).substr(0, 4);
     for (char& c : s.code) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    s.name = "Soirée d'écoute (démo)";
+    s.name = name;
     s.ownerUserId = config_.ownerUserId;
-    s.createdAtMs = startedAtMs_;
-    if (!config_.clientsHost) {
+    s.clientsHost = !virtualHost;
+    s.createdAtMs = now_();
+    if (virtualHost) {
         s.participants.push_back({kVirtualDeviceId, "Platine du salon", "host", s.createdAtMs});
         s.hostDeviceId = kVirtualDeviceId;
     }
     sessions_[s.id] = std::move(s);
+    return true;
+}
+
+RiftHub::RoleStatus RiftHub::setDeviceRole(const std::string& sessionId,
+                                           const std::string& deviceId, const std::string& role,
+                                           const std::string& name) {
+    if (deviceId.empty() || deviceId.size() > 128 || (role != "host" && role != "listener")) {
+        return RoleStatus::Invalid;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionId);
+    if (it == sessions_.end()) {
+        return RoleStatus::NotFound;
+    }
+    Session& s = it->second;
+    auto p = std::find_if(s.participants.begin(), s.participants.end(),
+                          [&](auto& x) { return x.deviceId == deviceId; });
+    if (p == s.participants.end()) {
+        s.participants.push_back(
+            {deviceId,
+             name.empty() ? "Appareil " + std::to_string(s.participants.size() + 1) : name, role,
+             now_()});
+        p = s.participants.end() - 1;
+    } else if (!name.empty()) {
+        p->name = name;
+    }
+    if (role == "host") {
+        for (auto& other : s.participants) {
+            if (other.deviceId != deviceId && other.mode == "host") {
+                other.mode = "listener";
+            }
+        }
+        if (s.hostDeviceId != deviceId) {
+            // The new host's playback is what it publishes next.
+            s.hostPlayback = nullptr;
+            s.hostQueue = nullptr;
+        }
+        s.hostDeviceId = deviceId;
+    } else if (s.hostDeviceId == deviceId) {
+        s.hostDeviceId.clear();
+        s.hostPlayback = nullptr;
+        s.hostQueue = nullptr;
+    }
+    p->mode = role;
+    return RoleStatus::Ok;
+}
+
+std::optional<Json> RiftHub::ownerDocument(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return documentLocked(id, Principal{config_.ownerUserId, {}});
 }
 
 void RiftHub::virtualPlayback(std::int64_t now, Json* playback, Json* queue) const {
@@ -53,11 +112,15 @@ void RiftHub::virtualPlayback(std::int64_t now, Json* playback, Json* queue) con
 }
 
 std::string RiftHub::roleForNewDevice(const Session& s) const {
-    return config_.clientsHost && s.hostDeviceId.empty() ? "host" : "listener";
+    return s.clientsHost && s.hostDeviceId.empty() ? "host" : "listener";
 }
 
 std::optional<Json> RiftHub::sessionDocument(const std::string& id, const Principal& caller) const {
     std::lock_guard lock(mutex_);
+    return documentLocked(id, caller);
+}
+
+std::optional<Json> RiftHub::documentLocked(const std::string& id, const Principal& caller) const {
     auto it = sessions_.find(id);
     if (it == sessions_.end() || it->second.ownerUserId != caller.userId) {
         return std::nullopt;
@@ -90,13 +153,13 @@ std::optional<Json> RiftHub::sessionDocument(const std::string& id, const Princi
                   {"created_at", isoUtc(s.createdAtMs)}}},
                 {"role", role},
                 {"participants", std::move(participants)}};
-    if (!config_.clientsHost) {
+    if (s.hostDeviceId == kVirtualDeviceId) {
         Json playback;
         Json queue;
         virtualPlayback(now_(), &playback, &queue);
         doc["playback"] = std::move(playback);
         doc["queue"] = std::move(queue);
-    } else if (!s.hostPlayback.is_null()) {
+    } else if (!s.hostDeviceId.empty() && !s.hostPlayback.is_null()) {
         doc["playback"] = s.hostPlayback;
         doc["queue"] = s.hostQueue;
     }

@@ -49,6 +49,20 @@ public:
     WriteStatus writeState(const std::string& id, const Principal& caller, const Json& body,
                            std::string* error, std::optional<PlaybackReport>* report);
 
+    // A new session of the owner's account; false when the id is taken.
+    // `virtualHost`: the virtual device hosts it, otherwise the first client
+    // device that publishes does.
+    bool createSession(const std::string& id, const std::string& name, bool virtualHost);
+
+    enum class RoleStatus { Ok, NotFound, Invalid };
+    // Makes a device host (the previous host then follows) or follower, adding
+    // it to the session if it has not published yet.
+    RoleStatus setDeviceRole(const std::string& sessionId, const std::string& deviceId,
+                             const std::string& role, const std::string& name);
+
+    // The owner's view of a session, for the admin endpoint.
+    std::optional<Json> ownerDocument(const std::string& id) const;
+
     static constexpr const char* kVirtualDeviceId = "salon-demo";
 
 private:
@@ -63,6 +77,7 @@ private:
         std::string code;
         std::string name;
         std::string ownerUserId;
+        bool clientsHost = false;
         std::int64_t createdAtMs = 0;
         std::vector<Participant> participants;
         std::map<std::string, std::string> deviceBySignIn;
@@ -77,6 +92,7 @@ private:
     // Where the virtual host is in its looping queue at `now`.
     void virtualPlayback(std::int64_t now, Json* playback, Json* queue) const;
     std::string roleForNewDevice(const Session& s) const;
+    std::optional<Json> documentLocked(const std::string& id, const Principal& caller) const;
 
     const Catalogue& catalogue_;
     RiftConfig config_;

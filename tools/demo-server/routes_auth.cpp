@@ -58,6 +58,13 @@ void DemoServer::registerAuthRoutes() {
                   return;
               }
               res.set_header("Cache-Control", "no-store");
+              // Headless runs: the sign-in is approved as if the page's button
+              // had been pressed.
+              if (options_.autoApprove && auth_.ssoPending(state) &&
+                  auth_.approveSso(state) == AuthService::SsoApproval::WriteFailed) {
+                  http::sendError(res, 500, "storage_error", "The session could not be saved.");
+                  return;
+              }
               IssuedTokens tokens;
               switch (auth_.pollSso(state, &tokens)) {
                   case AuthService::SsoPoll::Ready: {

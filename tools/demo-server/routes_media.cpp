@@ -1,4 +1,5 @@
 // Audio streams (with Range requests) and cover images.
+#include <cstdio>
 #include <memory>
 
 #include "demo_server.h"
@@ -10,13 +11,16 @@ namespace vorelune::demo {
 void DemoServer::registerMediaRoutes() {
     // Both the current and the older paths: a track may carry either.
     route("GET", "/api/vorelune/apps(?:/v2)?/stream/([^/]+)", Access::Account,
-          [this](const httplib::Request& req, httplib::Response& res, const Principal&) {
+          [this](const httplib::Request& req, httplib::Response& res, const Principal& who) {
               // The Range header is read here (the library's own parse was
               // dropped before routing).
               const CatalogTrack* track = catalogue_.findTrack(req.matches[1].str());
               if (!track) {
                   http::sendError(res, 404, "not_found", "No such track.");
                   return;
+              }
+              if (req.method != "HEAD") {
+                  noteStreamed(who.userId, track->id);
               }
               auto tone = std::make_shared<ToneTrack>(track->seed, track->durationMs);
               const std::uint64_t size = tone->byteSize();
@@ -65,6 +69,19 @@ void DemoServer::registerMediaRoutes() {
               }
               http::sendError(res, 404, "not_found", "No such cover.");
           });
+}
+
+void DemoServer::noteStreamed(const std::string& userId, const std::string& trackId) {
+    // The player asks for many ranges of one track: only a new track moves the
+    // record, to its start; a position published through a shared session stays.
+    auto current = library_.resume(userId);
+    if (current && current->trackId == trackId) {
+        return;
+    }
+    if (library_.setResume(userId, ResumeRecord{trackId, 0, true, wallClockMs()}) !=
+        StoreStatus::Ok) {
+        std::fprintf(stderr, "demo-server: resume record not saved\n");
+    }
 }
 
 }  // namespace vorelune::demo

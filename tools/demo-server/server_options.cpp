@@ -1,5 +1,6 @@
 #include "server_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -47,7 +48,69 @@ bool parseResume(const std::string& text, ResumeSeed* out) {
     return true;
 }
 
+const std::vector<std::string>& knownFeatures() {
+    static const std::vector<std::string> features = {"search",    "lyrics",    "favorites",
+                                                      "playlists", "resume",    "rift",
+                                                      "theme",     "bootstrap", "catalog"};
+    return features;
+}
+
 }  // namespace
+
+bool parseFaultRule(const std::string& ruleText, FaultRule* out, std::string* error) {
+    static const std::regex form(
+        R"(^([a-z0-9]+?)(?::([a-z0-9_]+?))?(?:x([0-9]{1,6}))?(?:@(/\S*))?$)");
+    std::smatch m;
+    if (!std::regex_match(ruleText, m, form)) {
+        *error = "a fault is KIND[:ARG][xN][@PREFIX]";
+        return false;
+    }
+    FaultRule rule;
+    const std::string kind = m[1].str();
+    const std::string arg = m[2].str();
+    if (kind == "latency") {
+        long long ms = 0;
+        if (!parseInt(arg, 1, 120000, &ms)) {
+            *error = "latency needs milliseconds: latency:MS";
+            return false;
+        }
+        rule.kind = FaultRule::Kind::Latency;
+        rule.latencyMs = static_cast<int>(ms);
+    } else if (kind == "feature") {
+        const auto& features = knownFeatures();
+        if (std::find(features.begin(), features.end(), arg) == features.end()) {
+            *error = "feature needs an area: feature:NAME";
+            return false;
+        }
+        rule.kind = FaultRule::Kind::Feature;
+        rule.feature = arg;
+    } else if (!arg.empty()) {
+        *error = kind + " takes no argument";
+        return false;
+    } else if (kind == "drop") {
+        rule.kind = FaultRule::Kind::Drop;
+    } else if (kind == "malformed") {
+        rule.kind = FaultRule::Kind::Malformed;
+    } else if (kind == "401" || kind == "404" || kind == "500" || kind == "502" || kind == "503" ||
+               kind == "504") {
+        rule.kind = FaultRule::Kind::Status;
+        rule.status = std::stoi(kind);
+    } else {
+        *error = "unknown fault " + kind;
+        return false;
+    }
+    if (m[3].matched) {
+        long long count = 0;
+        if (!parseInt(m[3].str(), 1, 999999, &count)) {
+            *error = "the count of a fault is at least 1";
+            return false;
+        }
+        rule.remaining = static_cast<int>(count);
+    }
+    rule.pathPrefix = m[4].str();
+    *out = rule;
+    return true;
+}
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
@@ -79,11 +142,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         });
     };
 
-    const std::vector<std::string> features = {"search",    "lyrics",    "favorites",
-                                               "playlists", "resume",    "rift",
-                                               "theme",     "bootstrap", "catalog"};
     Setter featureOff = [&](const std::string& v) {
-        for (const auto& f : features) {
+        for (const auto& f : knownFeatures()) {
             if (f == v) {
                 o.featuresOff.push_back(v);
                 return true;
@@ -92,12 +152,43 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return false;
     };
 
+    Setter dataDir = [&](const std::string& v) {
+        o.dataDir = v;
+        return !v.empty();
+    };
     const std::map<std::string, Setter> withValue = {
         {"--port", integer(&o.port, 0, 65535)},
-        {"--data-dir",
+        {"--data", dataDir},
+        {"--data-dir", dataDir},
+        {"--store-port",
          [&](const std::string& v) {
-             o.dataDir = v;
-             return !v.empty();
+             long long value = 0;
+             if (!parseInt(v, 0, 65535, &value)) {
+                 return false;
+             }
+             o.storePort = static_cast<int>(value);
+             return true;
+         }},
+        {"--catalog-size", integer(&o.catalogSize, 120, 100000)},
+        {"--fault",
+         [&](const std::string& v) {
+             FaultRule rule;
+             std::string why;
+             if (!parseFaultRule(v, &rule, &why)) {
+                 return false;
+             }
+             o.faults.push_back(rule);
+             return true;
+         }},
+        {"--rift-device",
+         [&](const std::string& v) {
+             static const std::regex form(R"(^([^=\s]{1,128})=(host|listener)$)");
+             std::smatch m;
+             if (!std::regex_match(v, m, form) || m[1].str() == "salon-demo") {
+                 return false;
+             }
+             o.riftDevices.emplace_back(m[1].str(), m[2].str());
+             return true;
          }},
         {"--access-ttl-s", integer(&o.accessTtlS, 1, 365 * 24 * 3600)},
         {"--refresh-ttl-s", integer(&o.refreshTtlS, 1, 3650 * 24 * 3600)},
@@ -154,6 +245,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         {"--reject-refresh", &o.rejectRefresh},
         {"--refresh-unavailable", &o.refreshUnavailable},
         {"--sso-disabled", &o.ssoDisabled},
+        {"--auto-approve", &o.autoApprove},
         {"--rift-legacy-only", &o.riftLegacyOnly},
         {"--amoled", &o.amoled},
         {"--no-update", &o.noUpdate},
@@ -194,7 +286,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.dataDir.empty()) {
-        parsed.error = "--data-dir is required";
+        parsed.error = "--data is required";
+    } else if (o.storePort && *o.storePort != 0 && *o.storePort == o.port) {
+        parsed.error = "--store-port must differ from --port";
     } else if (o.refreshUnavailable && o.rejectRefresh) {
         parsed.error = "--reject-refresh and --refresh-unavailable exclude each other";
     }
@@ -202,7 +296,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-    return R"(Usage: vorelune-demo-server --data-dir DIR [options]
+    return R"(Usage: vorelune-demo-server --port N --data DIR [options]
 
 A complete local music server for demos and end-to-end tests of the Vorelune
 client. It listens on 127.0.0.1 only and keeps favourites, playlists, the
@@ -211,10 +305,17 @@ resume record and sign-in sessions in DIR.
 General
   --port N                 port to listen on (default 8750; 0 picks a free one).
                            The chosen address is printed on stdout.
-  --data-dir DIR           folder for the persisted library (created if needed)
+  --data DIR               folder for the persisted library (created if needed);
+                           --data-dir is the same switch
+  --catalog-size N         number of tracks, ten per album (default 120, up to
+                           100000; 10000 for benchmarks). Audio and covers are
+                           made on request, so start-up stays quick.
   -h, --help               this text
 
 Sign-in and tokens
+  --auto-approve           browser sign-ins succeed without the page's button:
+                           the first status poll of a started sign-in gets the
+                           tokens (headless tests)
   --access-ttl-s N         lifetime of access tokens in seconds (default 600)
   --refresh-ttl-s N        lifetime of refresh tokens in seconds (default 30 days)
   --expire-tokens-after-s N
@@ -226,13 +327,22 @@ Sign-in and tokens
   --refresh-unavailable    /api/auth/refresh answers 503 (session kept, retried)
   --sso-disabled           the SSO start answers without an authorisation URL
 
-Transport faults (on every path but the browser sign-in pages, or only on the
-paths given with --fault-path)
+Faults on demand (never on the browser sign-in pages nor the admin endpoints)
+  --fault RULE             arm a fault rule (repeatable); RULE is
+                           KIND[:ARG][xN][@PREFIX]: KIND is 502, 503, 504 (a
+                           gateway's plain-text answer), 500, 404, 401 (the
+                           server's envelope), latency:MS, drop (the connection
+                           closes halfway through the body), malformed (a JSON
+                           body cut short) or feature:NAME (an envelope with
+                           "ok" false naming the feature); xN limits it to the
+                           next N matching requests; @PREFIX to paths starting
+                           with PREFIX. E.g. 503x2@/api/vorelune/apps/v2/catalog
   --latency-ms N           wait N ms before answering
   --fail-rate-5xx P        answer 502, 503 or 504 to a share P (0..1) of requests
   --drop-rate P            close the connection halfway through the body for a
                            share P (0..1) of answers
-  --fault-path PREFIX      limit the faults to paths starting with PREFIX
+  --fault-path PREFIX      limit the three switches above (and
+                           --force-401-once) to paths starting with PREFIX
                            (repeatable)
   --seed N                 seed of the fault dice (default 0, reproducible)
   --feature-off NAME       answer the area's endpoints with an envelope error
@@ -245,14 +355,21 @@ Shared listening (Rift)
   --rift-role ROLE         listener (default): a virtual device hosts the
                            session and client devices follow it; host: the first
                            client device that publishes hosts, later ones follow
+  --rift-device DEVICE=ROLE
+                           give a device of the demo session its role before it
+                           joins: host or listener (repeatable)
   --rift-legacy-only       serve sessions only on the older /sync/ paths
 
 Start-up data
   --amoled                 publish the AMOLED variant of the palette
   --resume TRACK:MS[:playing|paused]
-                           seed the resume record of the demo account
+                           seed the resume record of the demo account (it then
+                           follows the last track streamed)
 
 Update store
+  --store-port N           also serve the store on its own port (0 picks a free
+                           one, printed on stdout), as the real store is another
+                           origin; the main port keeps serving it too
   --update-version V       version offered (default 0.2.0)
   --no-update              never offer an update
   --update-error CODE      answer every check with this store error:
@@ -281,8 +398,19 @@ Endpoints
   GET  /api/v1/apps/vorelune/updates?current_version&platform&arch&channel
   GET  /downloads/FILE                        the update artefact
 
-Every request is logged on stderr as one line (method, path, status); tokens
-and query strings are never logged.
+Admin endpoints (demo account; no faults; not in the request log)
+  GET|DELETE /admin/requests         the request log: method, path, status,
+                                     whether an Authorization header came, fault
+  GET|POST|DELETE /admin/faults      armed fault rules; POST {"fault": RULE} or
+                                     {"kind", "status"|"latency_ms"|"feature",
+                                     "count", "path"}, or {"faults": [...]}
+  GET|PUT /admin/resume              {"track_id", "position_ms", "was_playing"}
+  POST /admin/rift/sessions          {"id", "name", "virtual_host"}
+  GET  /admin/rift/sessions/ID
+  POST /admin/rift/sessions/ID/devices   {"device_id", "role", "name"}
+
+Every request is logged on stderr as one line (method, path, status, faults);
+tokens and query strings are never logged.
 )";
 }
 

@@ -45,8 +45,20 @@ ToneTrack::ToneTrack(std::uint64_t seed, std::int64_t durationMs)
     std::uint64_t h = mix(seed);
     int bpm = 84 + static_cast<int>(h % 49);
     samplesPerNote_ = static_cast<std::uint64_t>(kSampleRate * 60 / bpm / 2);
-    minor_ = (h >> 8) % 2 == 1;
-    rootHz_ = semitones(220.0, static_cast<int>((h >> 16) % 8));  // A3 to E4
+    const bool minor = (h >> 8) % 2 == 1;
+    const double rootHz = semitones(220.0, static_cast<int>((h >> 16) % 8));  // A3 to E4
+    const auto& scale = minor ? kMinorPentatonic : kMajorPentatonic;
+    for (size_t i = 0; i < scale.size(); ++i) {
+        scaleHz_[i] = semitones(rootHz, scale[i]);
+    }
+    const auto& bass = minor ? kMinorBass : kMajorBass;
+    for (size_t bar = 0; bar < bass.size(); ++bar) {
+        bassHz_[bar] = semitones(rootHz / 2, bass[bar]);
+        // The chord's third follows the key: minor chords in a minor key.
+        chordHz_[bar] = {semitones(rootHz, bass[bar]),
+                         semitones(rootHz, bass[bar] + (minor ? 3 : 4)),
+                         semitones(rootHz, bass[bar] + 7)};
+    }
 
     std::uint8_t* p = header_.data();
     const auto dataBytes = static_cast<std::uint32_t>(sampleCount_ * 2);
@@ -74,10 +86,9 @@ std::int16_t ToneTrack::sampleAt(std::uint64_t n) const {
     // A 16-note phrase that repeats, with one variation every other time.
     std::uint64_t phraseNote = note % 16 + ((note / 16) % 2 == 1 && note % 16 >= 12 ? 16 : 0);
     std::uint64_t h = mix(seed_ ^ (phraseNote * 0x100000001B3ull));
-    const auto& scale = minor_ ? kMinorPentatonic : kMajorPentatonic;
     double value = 0.0;
     if (h % 6 != 0) {  // one note in six is a rest
-        double hz = semitones(rootHz_, scale[(h >> 8) % scale.size()]);
+        double hz = scaleHz_[(h >> 8) % scaleHz_.size()];
         double envelope = std::min(1.0, t / 0.005) * std::exp(-3.0 * t / noteLength) *
                           std::min(1.0, (noteLength - t) / 0.01);
         double phase = kTwoPi * hz * t;
@@ -85,15 +96,22 @@ std::int16_t ToneTrack::sampleAt(std::uint64_t n) const {
                  (std::sin(phase) + 0.35 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase));
     }
 
-    // A soft bass note per bar of eight notes.
+    // A soft bass note and a chord per bar of eight notes.
     const std::uint64_t bar = note / 8;
     const std::uint64_t barStart = bar * 8 * samplesPerNote_;
     const double tb = static_cast<double>(n - barStart) / rate;
     const double barLength = 8 * noteLength;
-    const auto& bass = minor_ ? kMinorBass : kMajorBass;
-    double bassHz = semitones(rootHz_ / 2, bass[bar % bass.size()]);
+    const size_t chord = bar % bassHz_.size();
     double bassEnvelope = std::min(1.0, tb / 0.02) * std::min(1.0, (barLength - tb) / 0.02);
-    value += 0.12 * bassEnvelope * std::sin(kTwoPi * bassHz * tb);
+    value += 0.12 * bassEnvelope * std::sin(kTwoPi * bassHz_[chord] * tb);
+    // The chord swells in and fades over the bar, under the melody.
+    double padEnvelope = std::min(1.0, tb / 0.25) * std::exp(-1.2 * tb / barLength) *
+                         std::min(1.0, (barLength - tb) / 0.05);
+    double pad = 0.0;
+    for (double hz : chordHz_[chord]) {
+        pad += std::sin(kTwoPi * hz * tb);
+    }
+    value += 0.05 * padEnvelope * pad;
 
     // Fade in and out so the file starts and ends in silence.
     const double pos = static_cast<double>(n) / rate;

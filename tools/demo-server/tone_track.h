@@ -6,7 +6,8 @@
 
 namespace vorelune::demo {
 
-// A WAV file (16-bit mono PCM) holding a short generated melody. Any byte range
+// A WAV file (16-bit mono PCM) holding a short generated piece: a pentatonic
+// melody over a bass line and sustained chords, each note shaped by an envelope. Any byte range
 // is computed on demand, so serving Range requests needs no buffer and two
 // reads of the same range always agree.
 class ToneTrack {
@@ -30,8 +31,9 @@ private:
     std::uint64_t seed_;
     std::uint64_t sampleCount_;
     std::uint64_t samplesPerNote_;
-    double rootHz_;
-    bool minor_;
+    std::array<double, 6> scaleHz_{};                 // melody notes
+    std::array<double, 4> bassHz_{};                  // one per bar of the progression
+    std::array<std::array<double, 3>, 4> chordHz_{};  // triad over each bass note
     std::array<std::uint8_t, kHeaderSize> header_{};
 };
 

@@ -19,10 +19,27 @@ inline constexpr const char* kCoverPrefix = "/api/vorelune/apps/v2/covers/";
 // "2024-05-01T12:00:00.000Z".
 std::string isoUtc(std::int64_t ms);
 
-// The JSON objects of the wire, in the snake-case spelling the client reads first.
+// Older media paths, which the client still resolves.
+inline constexpr const char* kOlderStreamPrefix = "/api/vorelune/apps/stream/";
+inline constexpr const char* kOlderCoverPrefix = "/api/vorelune/apps/covers/";
+
+// The JSON objects of the wire. Tracks and albums come in the several key
+// spellings and value forms that servers have used over time (snake case,
+// camel case, older names, durations in seconds, bare or absolute media
+// references), chosen by the record's number so that every run serves the same
+// documents and each spelling is met in any list.
 class WireFormat {
 public:
     explicit WireFormat(const Catalogue& catalogue) : catalogue_(catalogue) {}
+
+    // The server's own address, for the records that carry absolute URLs. Set
+    // once before serving.
+    void setOrigin(std::string origin) { origin_ = std::move(origin); }
+
+    static constexpr int kTrackSpellings = 4;
+    static constexpr int kAlbumSpellings = 3;
+    static int trackSpelling(const CatalogTrack& t);
+    static int albumSpelling(const CatalogAlbum& a);
 
     Json track(const CatalogTrack& t, const std::set<std::string>& favorites) const;
     Json album(const CatalogAlbum& a, bool withTracks,
@@ -36,6 +53,7 @@ public:
 
 private:
     const Catalogue& catalogue_;
+    std::string origin_;
 };
 
 }  // namespace vorelune::demo

@@ -1,7 +1,3 @@
-// GCC 12 at -O2 sees the container's moved-from previous value as maybe
-// uninitialized when its value elements are instantiated here; a false positive.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "features/bootstrap/providers/bootstrap_provider.h"
 
 #include <gtest/gtest.h>

@@ -72,7 +72,7 @@ bool deepEqual(const Json& a, const Json& b) noexcept {
 }
 
 size_t hashText(const std::string& text, size_t seed) noexcept {
-    return qHash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), seed);
+    return ::qHash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), seed);
 }
 
 // Agrees with deepEqual: numbers hash by their value as a double, object
@@ -83,9 +83,9 @@ size_t deepHash(const Json& value, size_t seed) noexcept {
         if (number == 0.0) {
             number = 0.0;  // -0.0 equals 0.0
         }
-        return qHash(number, seed);
+        return ::qHash(number, seed);
     }
-    const size_t kind = qHash(static_cast<int>(value.type()), seed);
+    const size_t kind = ::qHash(static_cast<int>(value.type()), seed);
     switch (value.type()) {
         case Json::value_t::object: {
             size_t members = 0;
@@ -95,7 +95,7 @@ size_t deepHash(const Json& value, size_t seed) noexcept {
             return qHashMulti(kind, value.size(), members);
         }
         case Json::value_t::array: {
-            size_t hash = qHash(value.size(), kind);
+            size_t hash = ::qHash(value.size(), kind);
             for (const Json& element : value) {
                 hash = deepHash(element, hash);
             }
@@ -104,7 +104,7 @@ size_t deepHash(const Json& value, size_t seed) noexcept {
         case Json::value_t::string:
             return hashText(value.get_ref<const std::string&>(), kind);
         case Json::value_t::boolean:
-            return qHash(value.get<bool>(), kind);
+            return ::qHash(value.get<bool>(), kind);
         default:
             return kind;
     }

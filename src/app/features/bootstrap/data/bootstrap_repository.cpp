@@ -29,11 +29,14 @@ QCoro::Task<Json> withTransientRetry(std::shared_ptr<Clock> clock,
 QCoro::Task<BootstrapConfig> fetchBootstrap(std::shared_ptr<HttpClient> client,
                                             std::shared_ptr<Clock> clock,
                                             std::shared_ptr<std::optional<BootstrapConfig>> last) {
+    // A named local: GCC 12 mishandles a lambda temporary that owns something
+    // inside a co_await expression (the capture came out empty).
+    std::function<QCoro::Task<Json>()> call = [client] {
+        return rest::fetch(client, RequestOptions("GET", BootstrapRepository::kBootstrapPath));
+    };
     std::optional<Json> answer;
     try {
-        answer = co_await withTransientRetry(std::move(clock), [client] {
-            return rest::fetch(client, RequestOptions("GET", BootstrapRepository::kBootstrapPath));
-        });
+        answer = co_await withTransientRetry(std::move(clock), std::move(call));
     } catch (const HttpFailure& failure) {
         if (!BootstrapRepository::isTransientStatus(failure.statusCode())) {
             throw;

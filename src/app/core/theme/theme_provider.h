@@ -32,7 +32,9 @@ class ThemeModeController : public di::Notifier<ThemeMode> {
 public:
     ThemeMode build() override;
 
-    // The new mode shows at once; the task ends when it has been saved.
+    // The new mode shows at once; the task ends when it has been saved (and
+    // fails with the store's PreferencesWriteError if it could not be; the
+    // mode stays shown for this run).
     QCoro::Task<> setMode(ThemeMode mode);
 };
 

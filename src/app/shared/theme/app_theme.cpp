@@ -4,8 +4,10 @@ namespace vorelune {
 
 namespace {
 
+// The colour at that opacity, whatever its own alpha was: "text at 58 %" is
+// 58 % even when the palette's text colour is itself translucent.
 QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
+    color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
 

@@ -4,7 +4,7 @@ import Vorelune
 
 // The bottom bar of narrow windows: the five destinations, always labelled.
 Rectangle {
-    id: bar
+    id: navBar
 
     required property var destinations
     required property int selectedIndex
@@ -21,7 +21,7 @@ Rectangle {
         spacing: 0
 
         Repeater {
-            model: bar.destinations
+            model: navBar.destinations
             delegate: NavigationDestination {
                 required property var modelData
                 required property int index
@@ -30,12 +30,12 @@ Rectangle {
                 kind: NavigationDestination.Kind.Bar
                 label: modelData.label
                 iconName: modelData.icon
-                selected: index === bar.selectedIndex
+                selected: index === navBar.selectedIndex
                 selectedColor: Theme.navBarSelected
                 unselectedColor: Theme.navBarUnselected
                 indicatorColor: Theme.navBarIndicator
                 labelSize: Theme.navBarLabelSize
-                onClicked: bar.destinationSelected(index)
+                onClicked: navBar.destinationSelected(index)
             }
         }
     }

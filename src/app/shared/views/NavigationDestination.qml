@@ -65,9 +65,9 @@ T.AbstractButton {
         font.pixelSize: item.labelSize
         font.weight: item.selected ? (item.bar ? Font.Bold : Font.DemiBold) : Font.Medium
         elide: Text.ElideRight
-        x: item.beside ? pill.x + pill.width + 12 : (item.width - width) / 2
+        x: item.beside ? pill.x + pill.width + 12 : 2
         y: item.beside ? (item.height - height) / 2 : pill.y + pill.height + 4
-        width: item.beside ? item.width - x - 12 : Math.min(implicitWidth, item.width - 4)
+        width: item.beside ? item.width - pill.x - pill.width - 24 : item.width - 4
         horizontalAlignment: item.beside ? Text.AlignLeft : Text.AlignHCenter
         Accessible.ignored: true
     }

@@ -13,10 +13,10 @@ Item {
     required property QtObject viewModel
     required property int phase
     required property string location
-    property PageStackModel stack
+    property PageStackModel pages
 
-    // 0: off (transparent, 3 % lower), 1: in place.
-    property real progress: phase === PageStackModel.Entering ? 0 : 1
+    // 0: off (transparent, 3 % lower), 1: in place. Driven by follow().
+    property real progress: 1
 
     objectName: "page:" + location
     z: index
@@ -32,7 +32,7 @@ Item {
         to: 1
         duration: 280
         easing.type: Easing.OutCubic
-        onFinished: slot.stack.transitionFinished(slot.key)
+        onFinished: slot.pages.transitionFinished(slot.key)
     }
     NumberAnimation {
         id: leave
@@ -41,7 +41,7 @@ Item {
         to: 0
         duration: 240
         easing.type: Easing.InCubic
-        onFinished: slot.stack.transitionFinished(slot.key)
+        onFinished: slot.pages.transitionFinished(slot.key)
     }
 
     function follow() {
@@ -60,7 +60,7 @@ Item {
     }
     onPhaseChanged: follow()
     Component.onCompleted: {
-        loader.setSource(viewUrl, { model: viewModel, router: stack.router })
+        loader.setSource(viewUrl, { model: viewModel, router: pages.router })
         follow()
     }
 

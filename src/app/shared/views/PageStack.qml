@@ -5,16 +5,16 @@ import Vorelune
 // transition the page it covers or reveals. Pages under the top one stay
 // alive but hidden.
 Item {
-    id: stack
+    id: root
 
     property PageStackModel pages: null
 
     Repeater {
-        model: stack.pages
+        model: root.pages
         delegate: PageSlot {
-            width: stack.width
-            height: stack.height
-            stack: stack.pages
+            width: root.width
+            height: root.height
+            pages: root.pages
         }
     }
 }

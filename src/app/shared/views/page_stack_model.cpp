@@ -136,8 +136,9 @@ void PageStackModel::sync(const std::vector<Page>& pages) {
         Phase phase = Covered;
         if (row.key == newTop) {
             phase = forward ? Entering : Active;
-        } else if (row.retired) {
-            phase = forward ? Active : Leaving;
+        } else if (row.key == oldTop) {
+            // Forward: the backdrop of the entering page; back: leaving.
+            phase = forward ? Active : (row.retired ? Leaving : Covered);
         }
         setPhase(i, phase);
     }

@@ -12,6 +12,7 @@ Button {
     bottomPadding: 10
     font.pixelSize: 14
     font.weight: Font.DemiBold
+    font.capitalization: Font.MixedCase
 
     contentItem: Text {
         text: button.text

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Window
+import Vorelune
 
 // The application frame: the window's title and colours, the routed page,
 // and the development ribbon over it.
@@ -41,6 +42,11 @@ Item {
         id: page
         objectName: "page"
         anchors.fill: parent
+
+        PageStack {
+            anchors.fill: parent
+            pages: root.app.routerView ? root.app.routerView.pages : null
+        }
     }
 
     DevRibbon {

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "build_config.h"
+#include "core/navigation/app_router_provider.h"
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 
@@ -30,7 +31,30 @@ VoreluneApp::VoreluneApp(di::Container& container, QObject* parent)
     // synchronisation, session reconnect, router, palette, theme mode).
     watcher_.watch(sessionKeepAliveProvider);
     watcher_.watch(settingsRepositoryProvider);
+    watcher_.watch(appRouterProvider,
+                   [this](const std::shared_ptr<AppRouter>& router) { showRouter(router); });
+    connect(&watcher_, &di::ProviderWatcher::changed, this, &VoreluneApp::rebuild);
     rebuild();
+}
+
+VoreluneApp::~VoreluneApp() {
+    delete retiredView_.data();
+}
+
+void VoreluneApp::showRouter(const std::shared_ptr<AppRouter>& router) {
+    if (routerView_ && routerView_->router() == router) {
+        return;
+    }
+    // The old pages' views still point at their view models: those go once
+    // the views have been removed.
+    std::unique_ptr<RouterView> previous = std::move(routerView_);
+    routerView_ = std::make_unique<RouterView>(container_, router);
+    Q_EMIT routerChanged();
+    if (previous) {
+        delete retiredView_.data();
+        retiredView_ = previous.release();
+        retiredView_->deleteLater();
+    }
 }
 
 void VoreluneApp::rebuild() {

@@ -2,11 +2,14 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "core/di/container.h"
 #include "core/di/provider_watcher.h"
 #include "core/theme/theme_palette.h"
+#include "shared/views/router_view.h"
 
 namespace vorelune {
 
@@ -15,8 +18,8 @@ namespace vorelune {
 bool _isDevServer(const QString& serverUrl);
 
 // The root of the app: binds the theme and the development ribbon to the
-// window, and keeps the background services alive for the whole run by
-// watching them. Its view is VoreluneAppView.qml.
+// window, shows the router's pages, and keeps the background services alive
+// for the whole run by watching them. Its view is VoreluneAppView.qml.
 class VoreluneApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -25,11 +28,15 @@ class VoreluneApp : public QObject {
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
     Q_PROPERTY(QColor darkBackground READ darkBackground NOTIFY changed)
     Q_PROPERTY(int themeAnimationMs READ themeAnimationMs CONSTANT)
+    // The current router's pages; replaced (navigation starts again at "/")
+    // whenever the router is rebuilt.
+    Q_PROPERTY(vorelune::RouterView* routerView READ routerView NOTIFY routerChanged)
 
 public:
     static constexpr int kThemeAnimationMs = 200;
 
     explicit VoreluneApp(di::Container& container, QObject* parent = nullptr);
+    ~VoreluneApp() override;
 
     QString title() const { return QStringLiteral("Vorelune"); }
     // 0 light, 1 dark, 2 system (the order of ThemeMode).
@@ -38,18 +45,24 @@ public:
     QColor accentColor() const { return QColor::fromRgba(palette_.accent); }
     QColor darkBackground() const { return QColor::fromRgba(palette_.darkBackground); }
     int themeAnimationMs() const { return kThemeAnimationMs; }
+    RouterView* routerView() const { return routerView_.get(); }
 
 Q_SIGNALS:
     void changed();
+    void routerChanged();
 
 private:
     void rebuild();
+    void showRouter(const std::shared_ptr<AppRouter>& router);
 
     di::Container& container_;
     di::ProviderWatcher watcher_;
     ThemePalette palette_;
     int themeMode_ = 1;
     bool devServer_ = false;
+    std::unique_ptr<RouterView> routerView_;
+    // The previous router's pages, until the event loop has removed their views.
+    QPointer<RouterView> retiredView_;
 };
 
 }  // namespace vorelune

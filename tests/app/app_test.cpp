@@ -7,14 +7,18 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "build_config.h"
 #include "core/audio/audio_handler_provider.h"
+#include "core/navigation/app_router.h"
+#include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "main.h"
 #include "platform/plugins.h"
 #include "platform/view_controller.h"
+#include "shared/views/tinted_image_provider.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 
@@ -112,8 +116,11 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
         di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
         VoreluneApp app(container);
         QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        TintedImageProvider::install(engine);
         QQuickWindow window;
-        QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+        QQmlComponent component(&engine,
+                                ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
         std::unique_ptr<QObject> view(component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
              {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
@@ -124,6 +131,48 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
         EXPECT_EQ(ribbon->isVisible(), dev);
         EXPECT_EQ(ribbon->property("label").toString(), QStringLiteral("DEV"));
     }
+}
+
+TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
+    store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
+    auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
+    di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
+    VoreluneApp app(container);
+    ASSERT_TRUE(app.routerView());
+    EXPECT_EQ(app.routerView()->router()->location(), QStringLiteral("/"));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    TintedImageProvider::install(engine);
+    QQuickWindow window;
+    window.resize(1000, 700);
+    QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
+         {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    auto* page = view->findChild<QQuickItem*>(QStringLiteral("page"));
+    ASSERT_TRUE(page);
+    auto shown = [&](const QString& location) {
+        for (QQuickItem* slot : page->childItems().front()->childItems()) {
+            if (slot->objectName() == QStringLiteral("page:") + location && slot->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("/")));
+
+    app.routerView()->router()->go(QStringLiteral("/settings"));
+    ASSERT_TRUE(test::processUntil([&] { return shown(QStringLiteral("/settings")); }));
+
+    // Raising the login flag rebuilds the router: the login screen, from "/".
+    QSignalSpy rebuilt(&app, &VoreluneApp::routerChanged);
+    container.read(requireLoginProvider.notifier()).setState(true);
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(app.routerView()->router()->location(), QStringLiteral("/login"));
+    ASSERT_TRUE(test::processUntil([&] { return shown(QStringLiteral("/login")); }));
+    EXPECT_FALSE(shown(QStringLiteral("/settings")));
 }
 
 TEST(PlatformPluginsTest, EachMissingPluginIsReportedAndTheOthersStillBind) {

@@ -1,10 +1,13 @@
 #include "platform/view_controller.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
 #include "main.h"
+#include "shared/views/tinted_image_provider.h"
 
 namespace vorelune {
 
@@ -13,6 +16,7 @@ ViewController::ViewController(Entry entry, QObject* parent)
     // Views import the app's own module ("import Vorelune"), compiled into
     // the library under this prefix.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    TintedImageProvider::install(*engine_);
     content_ = new QQuickItem;
     QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
     if (!entry) {
@@ -43,6 +47,8 @@ QUrl ViewController::viewUrl(const QString& typeName) {
 
 void ViewController::attachToWindow(QQuickWindow* window) {
     window_ = window;
+    window->setIcon(QIcon(QPixmap::fromImage(
+        TintedImageProvider::tinted(QStringLiteral("logo"), QColor(0xA7, 0x8B, 0xFA)))));
     content_->setParentItem(window->contentItem());
     content_->setSize(window->contentItem()->size());
     auto resize = [this] {

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorelune
+
+// The frame of the shell routes: the side rail (wide windows) or the bottom
+// bar (narrow ones), the shell's pages over a radial background, and the
+// mini player's place under the page (not on the full player).
+Item {
+    id: shell
+
+    required property var model
+    required property var router
+
+    readonly property bool rail: Breakpoints.useRailNavigation(width, height)
+
+    objectName: "appShell"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            DesktopNavigation {
+                Layout.fillHeight: true
+                Layout.preferredWidth: width
+                visible: shell.rail
+                extended: Breakpoints.isRailExtended(shell.width)
+                destinations: shell.model.destinations
+                selectedIndex: shell.model.selectedIndex
+                appName: shell.model.appName
+                tagline: shell.model.tagline
+                onDestinationSelected: index => shell.model._navigate(index)
+            }
+
+            Item {
+                id: pageArea
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                RadialBackground {
+                    anchors.fill: parent
+                    center: Qt.point(0.5, -0.85)
+                    radius: 1.15
+                    innerColor: Theme.dark ? "#121D38" : "#F1EEFF"
+                    outerColor: Theme.dark ? "#07101E" : "#FAFAFC"
+                }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    PageStack {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        pages: shell.model.pages
+                    }
+                    // Filled by the mini player.
+                    Item {
+                        objectName: "miniPlayerSlot"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: childrenRect.height
+                        visible: shell.model.showMiniPlayer
+                    }
+                }
+            }
+        }
+
+        BottomNavigationBar {
+            Layout.fillWidth: true
+            visible: !shell.rail
+            destinations: shell.model.destinations
+            selectedIndex: shell.model.selectedIndex
+            onDestinationSelected: index => shell.model._navigate(index)
+        }
+    }
+}

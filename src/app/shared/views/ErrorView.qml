@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorelune
+
+// A failure as every screen shows it: the error icon, the French message and,
+// when `retry` is given (a function), a "Réessayer" button that calls it.
+Item {
+    id: view
+
+    property string message
+    property var retry: null
+    readonly property bool canRetry: typeof retry === "function"
+    // A red accent that reads on the dark and the light backgrounds.
+    readonly property color accent: "#FF5252"
+
+    objectName: "errorView"
+    implicitWidth: column.implicitWidth + 48
+    implicitHeight: column.implicitHeight + 48
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, Math.max(0, view.width - 48))
+        spacing: 16
+
+        Icon {
+            objectName: "errorIcon"
+            Layout.alignment: Qt.AlignHCenter
+            name: "error"
+            size: 48
+            color: view.accent
+        }
+        Text {
+            objectName: "errorMessage"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            text: view.message
+            font: Theme.bodyMedium
+            color: Theme.bodyMediumColor
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        FilledButton {
+            objectName: "retryButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: view.canRetry
+            text: Texts.retry
+            onClicked: view.retry()
+        }
+    }
+}

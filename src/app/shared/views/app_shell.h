@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+#include "shared/views/page_stack_model.h"
+
+namespace vorelune {
+
+class AppRouter;
+
+// The frame around the pages of the shell routes: which destination is lit,
+// whether the mini player has its place under the page, and the shell's own
+// page stack. The selected destination follows the shell's location.
+class AppShell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString location READ location NOTIFY changed)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
+    Q_PROPERTY(bool showMiniPlayer READ showMiniPlayer NOTIFY changed)
+    Q_PROPERTY(QVariantList destinations READ destinations CONSTANT)
+    Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(QString tagline READ tagline CONSTANT)
+    Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
+
+public:
+    explicit AppShell(std::shared_ptr<AppRouter> router, QObject* parent = nullptr);
+
+    // The destination lit for a path: search and library light up "Explorer".
+    static int _indexFromLocation(const QString& path);
+    // Goes to the route of destination `index` (0 to 4).
+    Q_INVOKABLE void _navigate(int index);
+
+    QString location() const { return location_; }
+    int selectedIndex() const { return _indexFromLocation(location_); }
+    bool showMiniPlayer() const;
+    // Each: {label, icon, route}; the icon names an outlined/filled pair of Icon.
+    QVariantList destinations() const;
+    QString appName() const { return QStringLiteral("Vorelune"); }
+    QString tagline() const { return QStringLiteral("Ta musique, partout."); }
+    PageStackModel* pages() { return &pages_; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void follow();
+
+    std::shared_ptr<AppRouter> router_;
+    PageStackModel pages_;
+    QString location_;
+};
+
+}  // namespace vorelune

@@ -1,0 +1,152 @@
+#include "shared/views/icon_library.h"
+
+#include <QVariantMap>
+#include <vector>
+
+namespace vorelune {
+
+namespace {
+
+enum class Kind { Stroke, Fill, EvenOdd, Both };
+
+struct Part {
+    const char* d;
+    Kind kind;
+    double width = 2.0;
+};
+
+struct IconShape {
+    const char* name;
+    std::vector<Part> outlined;
+    std::vector<Part> filled;  // empty: same as outlined
+};
+
+constexpr char kCircle9[] = "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z";
+constexpr char kHouse[] = "M4 10.2L12 3.8l8 6.4V20h-5.5v-5.5h-5V20H4z";
+constexpr char kLens[] = "M10.5 4.5a6 6 0 1 0 0 12a6 6 0 1 0 0-12z";
+constexpr char kBars[] = "M5 11h2.5v8H5z M10.75 5h2.5v14h-2.5z M16.5 14h2.5v5h-2.5z";
+constexpr char kHead[] = "M12 4.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7z";
+constexpr char kShoulders[] = "M5 19.5c0-3.6 3.1-5.5 7-5.5s7 1.9 7 5.5z";
+constexpr char kHeart[] =
+    "M12 19.5S3.5 14.3 3.5 8.7C3.5 6.2 5.4 4.5 7.7 4.5c1.8 0 3.3 1 4.3 2.5c1-1.5 2.5-2.5 "
+    "4.3-2.5c2.3 0 4.2 1.7 4.2 4.2c0 5.6-8.5 10.8-8.5 10.8z";
+constexpr char kRepeatTop[] = "M5 12V9.5C5 8.1 6.1 7 7.5 7H19 M16.5 4.5L19 7l-2.5 2.5";
+constexpr char kRepeatBottom[] = "M19 12v2.5c0 1.4-1.1 2.5-2.5 2.5H5 M7.5 14.5L5 17l2.5 2.5";
+
+const std::vector<IconShape>& shapes() {
+    static const std::vector<IconShape> all = {
+        {"home", {{kHouse, Kind::Stroke}}, {{kHouse, Kind::Both}}},
+        {"search",
+         {{kLens, Kind::Stroke}, {"M15 15l5 5", Kind::Stroke, 2.4}},
+         {{kLens, Kind::Both}, {"M15 15l5 5", Kind::Stroke, 3.0}}},
+        {"play_circle",
+         {{kCircle9, Kind::Stroke}, {"M10 8.3l5.8 3.7l-5.8 3.7z", Kind::Fill}},
+         {{"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z M10 8.3v7.4l5.8-3.7z", Kind::EvenOdd}}},
+        {"equalizer", {{kBars, Kind::Stroke, 1.6}}, {{kBars, Kind::Both, 1.6}}},
+        {"person",
+         {{kHead, Kind::Stroke}, {kShoulders, Kind::Stroke}},
+         {{kHead, Kind::Both}, {kShoulders, Kind::Both}}},
+        {"construction",
+         {{"M10.2 3h3.6l4.7 15h-13z M8.63 8h6.74l.62 2H8.01z M7.07 13h9.86l.63 2H6.44z",
+           Kind::EvenOdd},
+          {"M3.5 18h17v3h-17z", Kind::Fill}},
+         {}},
+        {"error",
+         {{"M12 2.5a9.5 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19z M11 6.5h2v7.5h-2z "
+           "M11 15.5h2v2h-2z",
+           Kind::EvenOdd}},
+         {}},
+        {"play", {{"M8 5.5v13l10.5-6.5z", Kind::Both, 1.5}}, {}},
+        {"pause", {{"M6.5 5h3.5v14H6.5z M14 5h3.5v14H14z", Kind::Fill}}, {}},
+        {"skip_next",
+         {{"M6 6.5v11l8-5.5z", Kind::Both, 1.5}, {"M16 6h2.2v12H16z", Kind::Fill}},
+         {}},
+        {"skip_previous",
+         {{"M18 6.5v11l-8-5.5z", Kind::Both, 1.5}, {"M5.8 6H8v12H5.8z", Kind::Fill}},
+         {}},
+        {"shuffle",
+         {{"M4 7h2.5c4.5 0 6.5 10 11 10H20 M4 17h2.5c1.8 0 3-1.6 4-3.5 M13.5 10c1-1.7 2.2-3 4-3H20 "
+           "M17.5 4.5L20 7l-2.5 2.5 M17.5 14.5L20 17l-2.5 2.5",
+           Kind::Stroke}},
+         {}},
+        {"repeat", {{kRepeatTop, Kind::Stroke}, {kRepeatBottom, Kind::Stroke}}, {}},
+        {"repeat_one",
+         {{kRepeatTop, Kind::Stroke},
+          {kRepeatBottom, Kind::Stroke},
+          {"M11.2 10.6l1.3-.8v4.6", Kind::Stroke, 1.6}},
+         {}},
+        {"heart", {{kHeart, Kind::Stroke}}, {{kHeart, Kind::Both}}},
+        {"queue",
+         {{"M4 6.5h13 M4 11h13 M4 15.5h7", Kind::Stroke}, {"M14.5 14v6l5-3z", Kind::Both, 1.2}},
+         {}},
+        {"cast",
+         {{"M3 7V6c0-1.1.9-2 2-2h14c1.1 0 2 .9 2 2v12c0 1.1-.9 2-2 2h-5 M3 11a9 9 0 0 1 9 9 "
+           "M3 15a5 5 0 0 1 5 5",
+           Kind::Stroke},
+          {"M3 18a2 2 0 0 1 2 2H3z", Kind::Fill}},
+         {}},
+        {"lyrics",
+         {{"M5.5 4.5h13c1.1 0 2 .9 2 2v8c0 1.1-.9 2-2 2H10l-4 3.5v-3.5h-.5c-1.1 0-2-.9-2-2v-8c0-1.1"
+           ".9-2 2-2z M8 9h8 M8 12.5h5",
+           Kind::Stroke}},
+         {}},
+        {"more_vert",
+         {{"M12 4a1.9 1.9 0 1 0 0 3.8a1.9 1.9 0 1 0 0-3.8z M12 10.1a1.9 1.9 0 1 0 0 3.8a1.9 1.9 0 "
+           "1 0 0-3.8z M12 16.2a1.9 1.9 0 1 0 0 3.8a1.9 1.9 0 1 0 0-3.8z",
+           Kind::Fill}},
+         {}},
+        {"arrow_back", {{"M20 12H5 M11 5.5L4.5 12l6.5 6.5", Kind::Stroke}}, {}},
+        {"close", {{"M6 6l12 12 M18 6L6 18", Kind::Stroke}}, {}},
+        {"chevron_right", {{"M9.5 6l6 6l-6 6", Kind::Stroke}}, {}},
+    };
+    return all;
+}
+
+const IconShape* find(const QString& name) {
+    for (const auto& shape : shapes()) {
+        if (name == QLatin1String(shape.name)) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QVariantList IconLibrary::parts(const QString& name, bool filled) const {
+    QVariantList out;
+    const IconShape* shape = find(name);
+    if (!shape) {
+        return out;
+    }
+    const auto& parts = filled && !shape->filled.empty() ? shape->filled : shape->outlined;
+    for (const auto& part : parts) {
+        const bool stroke = part.kind == Kind::Stroke || part.kind == Kind::Both;
+        const bool fill = part.kind != Kind::Stroke;
+        out.append(QVariantMap{{QStringLiteral("d"), QString::fromLatin1(part.d)},
+                               {QStringLiteral("stroke"), stroke},
+                               {QStringLiteral("fill"), fill},
+                               {QStringLiteral("evenOdd"), part.kind == Kind::EvenOdd},
+                               {QStringLiteral("width"), part.width}});
+    }
+    return out;
+}
+
+bool IconLibrary::has(const QString& name) const {
+    return find(name) != nullptr;
+}
+
+bool IconLibrary::hasFilledForm(const QString& name) const {
+    const IconShape* shape = find(name);
+    return shape && !shape->filled.empty();
+}
+
+QStringList IconLibrary::names() {
+    QStringList out;
+    for (const auto& shape : shapes()) {
+        out.append(QString::fromLatin1(shape.name));
+    }
+    return out;
+}
+
+}  // namespace vorelune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace vorelune {
+
+// The page of a route whose screen is still to come: a top bar with its title.
+class PlaceholderPageModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+
+public:
+    explicit PlaceholderPageModel(QString title, QObject* parent = nullptr)
+        : QObject(parent), title_(std::move(title)) {}
+
+    QString title() const { return title_; }
+
+private:
+    QString title_;
+};
+
+}  // namespace vorelune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "core/di/container.h"
+#include "shared/views/page_stack_model.h"
+
+namespace vorelune {
+
+class AppRouter;
+struct RoutePage;
+
+// Turns one router's stacks into pages: the top-level stack, where the shell
+// is one page (an AppShell holding the stack of its own navigator), and the
+// pages of each route from the page table. Views show `pages` with PageStack.
+class RouterView : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
+    Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+
+public:
+    RouterView(di::Container& container, std::shared_ptr<AppRouter> router,
+               QObject* parent = nullptr);
+    ~RouterView() override;
+
+    PageStackModel* pages() { return pages_.get(); }
+    const std::shared_ptr<AppRouter>& router() const { return router_; }
+    QObject* routerObject() const;
+
+private:
+    void sync();
+    PageStackModel::PageView makePage(const RoutePage& page);
+
+    di::Container& container_;
+    std::shared_ptr<AppRouter> router_;
+    std::unique_ptr<PageStackModel> pages_;
+};
+
+}  // namespace vorelune

@@ -1,0 +1,59 @@
+#include "shared/views/app_shell.h"
+
+#include <gtest/gtest.h>
+
+#include "core/navigation/app_router.h"
+
+namespace vorelune {
+namespace {
+
+TEST(AppShellTest, IndexFromLocationLightsTheRightDestination) {
+    const std::pair<const char*, int> cases[] = {
+        {"/home", 0},
+        {"/", 0},
+        {"/unknown", 0},
+        {"/catalog", 1},
+        {"/catalog/album/4", 1},
+        {"/catalog/12", 1},
+        {"/search?q=a", 1},
+        {"/library", 1},
+        {"/library/playlist/9", 1},
+        {"/player", 2},
+        {"/rift", 3},
+        {"/settings", 4},
+        {"/login", 0},
+    };
+    for (const auto& [path, index] : cases) {
+        EXPECT_EQ(AppShell::_indexFromLocation(QString::fromLatin1(path)), index) << path;
+    }
+}
+
+TEST(AppShellTest, FollowsTheShellLocationAndNavigatesToDestinations) {
+    auto router = buildAppRouter(false);
+    router->go(QStringLiteral("/home"));
+    AppShell shell(router);
+    QStringList labels;
+    for (const auto& destination : shell.destinations()) {
+        labels.append(destination.toMap().value(QStringLiteral("label")).toString());
+    }
+    EXPECT_EQ(labels, (QStringList{"Accueil", "Explorer", "Lecteur", "Rift", "Profil"}));
+
+    const char* routes[] = {"/home", "/catalog", "/player", "/rift", "/settings"};
+    for (int i = 0; i < 5; ++i) {
+        shell._navigate(i);
+        EXPECT_EQ(router->location(), QString::fromLatin1(routes[i]));
+        EXPECT_EQ(shell.selectedIndex(), i);
+        EXPECT_EQ(shell.showMiniPlayer(), i != 2);
+    }
+    shell._navigate(7);  // out of range: nothing
+    EXPECT_EQ(router->location(), QStringLiteral("/settings"));
+
+    router->go(QStringLiteral("/library/playlist/3"));
+    EXPECT_EQ(shell.selectedIndex(), 1);
+    // A page over the whole shell leaves the frame as it was.
+    router->push(QStringLiteral("/login"));
+    EXPECT_EQ(shell.location(), QStringLiteral("/library/playlist/3"));
+}
+
+}  // namespace
+}  // namespace vorelune

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/di/container.h"
+#include "core/navigation/app_router_provider.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock.h"
+#include "platform/view_controller.h"
+#include "qml_view_helpers.h"
+#include "shared/views/app_shell.h"
+#include "shared/views/router_view.h"
+#include "support/async.h"
+#include "support/fake_preferences_store.h"
+
+namespace vorelune {
+namespace {
+
+using test::findItem;
+using namespace std::chrono_literals;
+
+class ShellViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
+        settings = std::make_shared<SettingsRepository>(store, clock);
+        container = std::make_unique<di::Container>(
+            std::vector<di::Override>{di::overrideWithValue(settingsRepositoryProvider, settings)});
+        router = container->read(appRouterProvider);
+        routerView = std::make_unique<RouterView>(*container, router);
+        test::prepareEngine(engine);
+    }
+
+    void TearDown() override {
+        view.reset();
+        routerView.reset();
+    }
+
+    // Shows the router's pages in a window of that size, at `location`.
+    void show(int width, int height, const QString& location) {
+        router->go(location);
+        window.resize(width, height);
+        if (!view) {
+            QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("PageStack")));
+            view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+                {{QStringLiteral("pages"), QVariant::fromValue(routerView->pages())},
+                 {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+            ASSERT_TRUE(view) << component.errorString().toStdString();
+            window.show();
+        }
+        view->setSize(QSizeF(width, height));
+        // Let the page transitions end, then lay out and draw once.
+        ASSERT_TRUE(test::processUntil([&] { return settled(); }, 5s));
+        frame = window.grabWindow();
+    }
+
+    // One page per navigator, in place.
+    bool settled() {
+        PageStackModel* top = routerView->pages();
+        const auto& entry = router->stack().front();
+        if (top->count() != 1 || top->phase(entry.page.key) != PageStackModel::Active) {
+            return false;
+        }
+        if (!entry.shell) {
+            return true;
+        }
+        auto* shell = qobject_cast<AppShell*>(top->viewModel(entry.page.key));
+        return shell && shell->pages()->count() == static_cast<int>(entry.shellPages.size()) &&
+               shell->pages()->phase(entry.shellPages.back().key) == PageStackModel::Active;
+    }
+
+    QQuickItem* item(const QString& name) { return findItem(view.get(), name); }
+
+    // The destination lit in the visible navigation.
+    QString selectedDestination() {
+        QQuickItem* nav = item(QStringLiteral("desktopNavigation"));
+        if (!nav || !nav->isVisible()) {
+            nav = item(QStringLiteral("bottomNavigation"));
+        }
+        QList<QQuickItem*> lit;
+        test::collectItems(
+            nav,
+            [](QQuickItem* i) {
+                return i->objectName().startsWith(QLatin1String("destination:")) &&
+                       i->property("selected").toBool();
+            },
+            lit);
+        QStringList labels;
+        for (QQuickItem* i : lit) {
+            labels.append(i->property("label").toString());
+        }
+        return labels.join(QLatin1Char(','));
+    }
+
+    test::FakePreferencesStore store;
+    VirtualClock clock;
+    std::shared_ptr<SettingsRepository> settings;
+    std::unique_ptr<di::Container> container;
+    std::shared_ptr<AppRouter> router;
+    std::unique_ptr<RouterView> routerView;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+    QImage frame;
+};
+
+TEST_F(ShellViewTest, NavigationFollowsTheWindowSize) {
+    struct Case {
+        int width;
+        int height;
+        bool rail;
+        int railWidth;
+        bool extended;
+    };
+    const Case cases[] = {
+        {1000, 700, true, 88, false},  // landscape: compact rail, no name
+        {1080, 800, true, 216, true},  // extended rail with name and footer
+        {700, 500, false, 0, false},   // too narrow: bottom bar
+        {800, 1000, false, 0, false},  // portrait: bottom bar
+        {1300, 900, true, 216, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        show(c.width, c.height, QStringLiteral("/home"));
+        QQuickItem* rail = item(QStringLiteral("desktopNavigation"));
+        QQuickItem* bar = item(QStringLiteral("bottomNavigation"));
+        ASSERT_TRUE(rail && bar);
+        EXPECT_EQ(rail->isVisible(), c.rail);
+        EXPECT_EQ(bar->isVisible(), !c.rail);
+        if (c.rail) {
+            EXPECT_EQ(rail->width(), c.railWidth);
+            EXPECT_EQ(item(QStringLiteral("railName"))->isVisible(), c.extended);
+            EXPECT_EQ(item(QStringLiteral("railFooter"))->isVisible(), c.extended);
+            EXPECT_TRUE(item(QStringLiteral("railLogo"))->isVisible());
+        } else {
+            EXPECT_EQ(bar->height(), 72);
+            EXPECT_EQ(bar->y() + bar->height(), c.height);
+        }
+        EXPECT_EQ(selectedDestination(), QStringLiteral("Accueil"));
+    }
+}
+
+TEST_F(ShellViewTest, SelectedDestinationAndMiniPlayerPlaceFollowTheLocation) {
+    const struct {
+        const char* location;
+        const char* selected;
+        bool miniPlayer;
+    } cases[] = {
+        {"/player", "Lecteur", false}, {"/library/playlist/42", "Explorer", true},
+        {"/search", "Explorer", true}, {"/rift", "Rift", true},
+        {"/settings", "Profil", true},
+    };
+    for (int width : {1300, 700}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << " " << c.location);
+            show(width, 900, QString::fromLatin1(c.location));
+            EXPECT_EQ(selectedDestination(), QString::fromUtf8(c.selected));
+            EXPECT_EQ(item(QStringLiteral("miniPlayerSlot"))->isVisible(), c.miniPlayer);
+        }
+    }
+}
+
+TEST_F(ShellViewTest, DestinationsAreTabsReachedAndChosenWithTheKeyboard) {
+    show(1300, 900, QStringLiteral("/home"));
+    QQuickItem* home = item(QStringLiteral("destination:Accueil"));
+    ASSERT_TRUE(home);
+    window.requestActivate();
+    home->forceActiveFocus();
+    ASSERT_TRUE(test::processUntil([&] { return home->hasActiveFocus(); }, 2s));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QQuickItem* focused = window.activeFocusItem();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("destination:Explorer"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(router->location(), QStringLiteral("/catalog"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(router->location(), QStringLiteral("/player"));
+}
+
+TEST_F(ShellViewTest, RiftPageAndRadialBackground) {
+    show(1300, 900, QStringLiteral("/rift"));
+    QStringList texts;
+    QList<QQuickItem*> items;
+    test::collectItems(
+        view.get(), [](QQuickItem* i) { return i->isVisible() && i->property("text").isValid(); },
+        items);
+    for (QQuickItem* i : items) {
+        texts.append(i->property("text").toString());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rift")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("En développement")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Les sessions d’écoute à plusieurs arriveront bientôt.")));
+    QQuickItem* icon = item(QStringLiteral("riftIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 58);
+
+    // Dark gradient: its inner colour near the top right of the page area,
+    // its outer colour in the bottom left corner.
+    const int left = 216;
+    const int pageWidth = 1300 - left;
+    const QColor centre = frame.pixelColor(left + pageWidth * 3 / 4, 900 * 75 / 1000);
+    const QColor corner = frame.pixelColor(left + 2, 900 - 3);
+    EXPECT_NEAR(centre.red(), 0x12, 3);
+    EXPECT_NEAR(centre.blue(), 0x38, 3);
+    EXPECT_EQ(corner.rgb(), QColor(0x07, 0x10, 0x1E).rgb());
+}
+
+TEST_F(ShellViewTest, UnknownLocationShowsTheRouterErrorPage) {
+    show(1300, 900, QStringLiteral("/nowhere"));
+    QList<QQuickItem*> texts;
+    test::collectItems(
+        view.get(),
+        [](QQuickItem* i) {
+            return i->isVisible() &&
+                   i->property("text").toString().contains(QLatin1String("/nowhere"));
+        },
+        texts);
+    EXPECT_EQ(texts.size(), 1);
+    EXPECT_FALSE(item(QStringLiteral("appShell")));
+}
+
+}  // namespace
+}  // namespace vorelune

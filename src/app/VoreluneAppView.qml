@@ -12,10 +12,11 @@ Item {
 
     anchors.fill: parent
 
-    Material.theme: app.themeMode === 0 ? Material.Light
-                  : app.themeMode === 2 ? Material.System : Material.Dark
+    Material.theme: app.darkActive ? Material.Dark : Material.Light
     Material.accent: app.accentColor
-    Material.background: Material.theme === Material.Dark ? app.darkBackground : "#fafafa"
+    Material.primary: app.accentColor
+    Material.background: app.pageBackground
+    Material.foreground: Theme.onSurface
 
     Binding {
         target: root.Window.window

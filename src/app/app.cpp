@@ -1,11 +1,14 @@
 #include "app.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QUrl>
 
 #include "build_config.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
+#include "core/theme/theme_provider.h"
 
 namespace vorelune {
 
@@ -31,6 +34,8 @@ VoreluneApp::VoreluneApp(di::Container& container, QObject* parent)
     // synchronisation, session reconnect, router, palette, theme mode).
     watcher_.watch(sessionKeepAliveProvider);
     watcher_.watch(settingsRepositoryProvider);
+    watcher_.watch(themeControllerProvider);
+    watcher_.watch(themeModeProvider);
     watcher_.watch(appRouterProvider,
                    [this](const std::shared_ptr<AppRouter>& router) { showRouter(router); });
     connect(&watcher_, &di::ProviderWatcher::changed, this, &VoreluneApp::rebuild);
@@ -57,13 +62,29 @@ void VoreluneApp::showRouter(const std::shared_ptr<AppRouter>& router) {
     }
 }
 
+void VoreluneApp::bindTheme(ThemeState* state) {
+    themeState_ = state;
+    if (themeState_) {
+        themeState_->apply(theme_);
+    }
+}
+
 void VoreluneApp::rebuild() {
     const auto settings = container_.read(settingsRepositoryProvider);
     // The ribbon follows the stored server URL whenever the root rebuilds; a
     // change of the URL alone does not rebuild it.
     devServer_ = _isDevServer(settings->serverUrl());
-    themeMode_ = static_cast<int>(settings->themeMode());
-    palette_ = ThemePalette::builtIn();
+    const ThemeMode mode = container_.read(themeModeProvider);
+    themeMode_ = static_cast<int>(mode);
+    palette_ = container_.read(themeControllerProvider);
+    // Qt 6.4 has no colour-scheme query: the platform palette tells whether
+    // the desktop is dark.
+    const bool systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = mode == ThemeMode::dark || (mode == ThemeMode::system && systemDark);
+    theme_ = dark ? AppTheme::dark(palette_) : AppTheme::light();
+    if (themeState_) {
+        themeState_->apply(theme_);
+    }
     Q_EMIT changed();
 }
 

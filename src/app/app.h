@@ -8,7 +8,10 @@
 
 #include "core/di/container.h"
 #include "core/di/provider_watcher.h"
+#include "core/settings/theme_mode.h"
 #include "core/theme/theme_palette.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/theme_state.h"
 #include "shared/views/router_view.h"
 
 namespace vorelune {
@@ -25,8 +28,11 @@ class VoreluneApp : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(int themeMode READ themeMode NOTIFY changed)
     Q_PROPERTY(bool devServer READ devServer NOTIFY changed)
+    // Whether the dark theme is the one shown (the mode, or the system's
+    // choice when the mode follows it).
+    Q_PROPERTY(bool darkActive READ darkActive NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
-    Q_PROPERTY(QColor darkBackground READ darkBackground NOTIFY changed)
+    Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY changed)
     Q_PROPERTY(int themeAnimationMs READ themeAnimationMs CONSTANT)
     // The current router's pages; replaced (navigation starts again at "/")
     // whenever the router is rebuilt.
@@ -42,8 +48,13 @@ public:
     // 0 light, 1 dark, 2 system (the order of ThemeMode).
     int themeMode() const { return themeMode_; }
     bool devServer() const { return devServer_; }
-    QColor accentColor() const { return QColor::fromRgba(palette_.accent); }
-    QColor darkBackground() const { return QColor::fromRgba(palette_.darkBackground); }
+    bool darkActive() const { return theme_.scheme.dark; }
+    QColor accentColor() const { return theme_.scheme.primary; }
+    QColor pageBackground() const { return theme_.pageBackground; }
+    // The theme shown: the light one, or the dark one of the current palette.
+    const AppThemeData& theme() const { return theme_; }
+    // Keeps the views' Theme singleton (of the root view's engine) in step.
+    void bindTheme(ThemeState* state);
     int themeAnimationMs() const { return kThemeAnimationMs; }
     RouterView* routerView() const { return routerView_.get(); }
 
@@ -59,6 +70,8 @@ private:
     di::ProviderWatcher watcher_;
     ThemePalette palette_;
     int themeMode_ = 1;
+    AppThemeData theme_;
+    QPointer<ThemeState> themeState_;
     bool devServer_ = false;
     std::unique_ptr<RouterView> routerView_;
     // The previous router's pages, until the event loop has removed their views.

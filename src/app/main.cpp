@@ -10,6 +10,7 @@
 #include "app.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/settings/settings_repository_provider.h"
+#include "core/theme/theme_provider.h"
 #include "platform/file_locations.h"
 #include "platform/image_disk_cache.h"
 #include "platform/plugins.h"
@@ -17,6 +18,7 @@
 #include "platform/url_launcher.h"
 #include "platform/view_controller.h"
 #include "platform/window_manager.h"
+#include "shared/theme/theme_state.h"
 
 namespace vorelune {
 
@@ -110,7 +112,9 @@ QCoro::Task<> appMain(ViewController& controller) {
 
     // 8. The root view.
     runtime->root = std::make_unique<VoreluneApp>(*runtime->container);
-    QQmlComponent component(&controller.engine(), ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+    runtime->root->bindTheme(ThemeState::of(controller.engine()));
+    QQmlComponent component(&controller.engine(),
+                            ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
     QObject* view = component.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(runtime->root.get()))},
          {QStringLiteral("parent"), QVariant::fromValue(controller.contentItem())}});
@@ -120,7 +124,20 @@ QCoro::Task<> appMain(ViewController& controller) {
         throw std::runtime_error("the root view could not be created: " +
                                  component.errorString().toStdString());
     }
+    di::Container* container = runtime->container.get();
     controller.setApp(std::move(runtime), item);
+
+    // The cached palette replaces the built-in one once the first frame is
+    // out, so that reading it never delays the window.
+    auto initFromCache = [container] {
+        container->read(themeControllerProvider.notifier()).initFromCache();
+    };
+    if (QQuickWindow* window = controller.window()) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, controller.app(), initFromCache,
+                         Qt::SingleShotConnection);
+    } else {
+        QMetaObject::invokeMethod(controller.app(), initFromCache, Qt::QueuedConnection);
+    }
 }
 
 void startApp(ViewController& controller) {

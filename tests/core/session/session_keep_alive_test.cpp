@@ -223,7 +223,13 @@ TEST_F(SessionKeepAliveTest, RootViewStartsTheKeepAlive) {
     {
         VoreluneApp app(root);
         EXPECT_TRUE(root.exists(sessionKeepAliveProvider));
-        EXPECT_EQ(clock->nextDueIn(), Ms(10 * kMinute - 45'000));
+        // The refresh is armed 45 s before expiry (the splash page's first
+        // request arms time-outs of its own next to it).
+        clock->advance(Ms(10 * kMinute - 45'001));
+        processUntil([] { return false; }, 50ms);
+        EXPECT_EQ(refreshPosts(), 0);
+        clock->advance(1ms);
+        EXPECT_TRUE(processUntil([this] { return refreshPosts() == 1; }));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/navigation/app_router_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
+#include "features/bootstrap/providers/bootstrap_provider.h"
 #include "platform/view_controller.h"
 #include "qml_view_helpers.h"
 #include "shared/views/app_shell.h"
@@ -24,8 +25,11 @@ protected:
     void SetUp() override {
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, clock);
-        container = std::make_unique<di::Container>(
-            std::vector<di::Override>{di::overrideWithValue(settingsRepositoryProvider, settings)});
+        // The splash page under the shell waits for a document that never
+        // comes: no request outlives the test's store.
+        container = std::make_unique<di::Container>(std::vector<di::Override>{
+            di::overrideWithValue(settingsRepositoryProvider, settings),
+            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
         router = container->read(appRouterProvider);
         routerView = std::make_unique<RouterView>(*container, router);
         test::prepareEngine(engine);

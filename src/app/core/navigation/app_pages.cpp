@@ -1,5 +1,6 @@
 #include "core/navigation/app_pages.h"
 
+#include "features/bootstrap/presentation/splash_screen_model.h"
 #include "features/rift/presentation/rift_screen_model.h"
 #include "shared/views/placeholder_page_model.h"
 #include "shared/views/router_error_page_model.h"
@@ -19,7 +20,10 @@ PageDefinition placeholder(const char* routeName, const char* title) {
 
 const std::vector<PageDefinition>& appPages() {
     static const std::vector<PageDefinition> pages = {
-        placeholder("splash", "Vorelune"),
+        {QStringLiteral("splash"), QStringLiteral("SplashScreen"),
+         [](const PageContext& context) {
+             return std::make_unique<SplashScreenModel>(context.container, context.router);
+         }},
         placeholder("home", "Accueil"),
         placeholder("catalog", "Explorer"),
         placeholder("track-detail", "Titre"),

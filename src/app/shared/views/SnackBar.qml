@@ -1,0 +1,39 @@
+import QtQuick
+import Vorelune
+
+// A short message at the bottom of a page, gone after a few seconds.
+Rectangle {
+    id: bar
+
+    property int timeoutMs: 4000
+
+    function show(message) {
+        label.text = message
+        bar.visible = true
+        hideTimer.restart()
+    }
+
+    objectName: "snackBar"
+    visible: false
+    width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 560)
+    height: label.implicitHeight + 24
+    radius: 10
+    color: Theme.dark ? "#E6EEF2FF" : "#E6202230"
+
+    Text {
+        id: label
+        anchors.fill: parent
+        anchors.margins: 12
+        color: Theme.dark ? "#0D1727" : "#FFFFFF"
+        font: Theme.bodyMedium
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+    Timer {
+        id: hideTimer
+        interval: bar.timeoutMs
+        onTriggered: bar.visible = false
+    }
+}

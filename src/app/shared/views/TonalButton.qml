@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Vorelune
+
+// The tonal button of the theme: the primary colour at low opacity behind
+// text in the primary colour.
+Button {
+    id: button
+
+    leftPadding: 20
+    rightPadding: 20
+    topPadding: 10
+    bottomPadding: 10
+    font.pixelSize: 14
+    font.weight: Font.DemiBold
+    Accessible.name: text
+
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: Theme.primary
+        opacity: button.enabled ? 1 : 0.5
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: Theme.filledButtonRadius
+        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, button.down ? 0.28 : 0.18)
+        border.width: button.visualFocus ? 2 : 0
+        border.color: Theme.primary
+    }
+}

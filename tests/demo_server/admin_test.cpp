@@ -9,28 +9,16 @@
 #include "demo_server/demo_server_fixture.h"
 #include "support/async.h"
 
-using vorelune::test::DemoServerHarness;
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
 namespace {
 
-const QString kApi = "/api/vorelune/apps/v2";
 const QString kCheck =
     "/api/v1/apps/vorelune/updates?current_version=0.1.0&platform=linux&arch=x86_64"
     "&channel=stable";
 
 bool isJson(const QByteArray& body) {
     return !Json::parse(body.toStdString(), nullptr, false).is_discarded();
-}
-
-Json data(const HttpReply& reply) {
-    EXPECT_EQ(reply.status, 200) << reply.body.left(300).toStdString();
-    Json body = reply.json();
-    EXPECT_EQ(body["ok"], true) << body.dump();
-    return body["data"];
 }
 
 }  // namespace
@@ -215,14 +203,14 @@ TEST_F(DemoServerTest, AutoApproveSignsInWithoutTheBrowserPage) {
     ASSERT_TRUE(server_.start({"--auto-approve"}));
     const QString state = "headless-state-000001";
     ASSERT_EQ(server_.get(kApi + "/sso/start?platform=linux&state=" + state).status, 200);
-    Json tokens = data(server_.get(kApi + "/sso/status?state=" + state));
+    Json tokens = envelopeData(server_.get(kApi + "/sso/status?state=" + state));
     ASSERT_TRUE(tokens["access_token"].is_string()) << tokens.dump();
     EXPECT_TRUE(tokens["refresh_token"].is_string());
     EXPECT_EQ(server_.get(kApi + "/bootstrap", tokens["access_token"].get<std::string>()).status,
               200);
     // Handed out once; a state that was never started is not approved.
-    EXPECT_EQ(data(server_.get(kApi + "/sso/status?state=" + state))["status"], "unknown");
-    EXPECT_EQ(data(server_.get(kApi + "/sso/status?state=never-started-000001"))["status"],
+    EXPECT_EQ(envelopeData(server_.get(kApi + "/sso/status?state=" + state))["status"], "unknown");
+    EXPECT_EQ(envelopeData(server_.get(kApi + "/sso/status?state=never-started-000001"))["status"],
               "unknown");
 }
 
@@ -231,7 +219,7 @@ TEST_F(DemoServerTest, ResumeRecordIsSeededFollowsStreamsAndSurvivesARestart) {
     Tokens tokens = server_.signIn();
     auto resume = [&](const std::string& access) {
         return vorelune::ResumeInfo::fromJson(
-            data(server_.get(kApi + "/playback/resume-active", access)));
+            envelopeData(server_.get(kApi + "/playback/resume-active", access)));
     };
     ASSERT_TRUE(server_.seedResume("tr-030", 12000, false));
     EXPECT_EQ(resume(tokens.access).track().id(), "tr-030");
@@ -285,17 +273,17 @@ TEST_F(DemoServerTest, AdminMakesDevicesHostOrFollowInASession) {
     EXPECT_EQ(publish(phone, "phone", "tr-040"), 200);
     EXPECT_EQ(publish(laptop, "laptop", "tr-077"), 200);
 
-    Json seenByLaptop = data(server_.get(doc, laptop.access));
+    Json seenByLaptop = envelopeData(server_.get(doc, laptop.access));
     EXPECT_EQ(seenByLaptop["role"], "listener");
     EXPECT_EQ(seenByLaptop["playback"]["track_id"], "tr-040") << "it follows the phone";
-    EXPECT_EQ(data(server_.get(doc, phone.access))["role"], "host");
+    EXPECT_EQ(envelopeData(server_.get(doc, phone.access))["role"], "host");
 
     // The roles swap: the laptop leads once it publishes.
     ASSERT_TRUE(server_.setDeviceRole("duo", "laptop", "host"));
-    EXPECT_EQ(data(server_.get(doc, phone.access))["role"], "listener");
-    EXPECT_EQ(data(server_.get(doc, laptop.access))["role"], "host");
+    EXPECT_EQ(envelopeData(server_.get(doc, phone.access))["role"], "listener");
+    EXPECT_EQ(envelopeData(server_.get(doc, laptop.access))["role"], "host");
     EXPECT_EQ(publish(laptop, "laptop", "tr-078"), 200);
-    EXPECT_EQ(data(server_.get(doc, phone.access))["playback"]["track_id"], "tr-078");
+    EXPECT_EQ(envelopeData(server_.get(doc, phone.access))["playback"]["track_id"], "tr-078");
     Json owner = server_.session("duo");
     EXPECT_EQ(owner["session"]["host_device_id"], "laptop");
 
@@ -325,7 +313,7 @@ TEST_F(DemoServerTest, DeviceRolesGivenOnTheCommandLine) {
         server_.sendJson("PATCH", kApi + "/rift/sessions/demo-session/state", tablet.access, body)
             .status,
         200);
-    Json doc = data(server_.get(kApi + "/rift/sessions/demo-session", tablet.access));
+    Json doc = envelopeData(server_.get(kApi + "/rift/sessions/demo-session", tablet.access));
     EXPECT_EQ(doc["role"], "host");
     EXPECT_EQ(doc["playback"]["track_id"], "tr-005");
     for (const auto& p : doc["participants"]) {

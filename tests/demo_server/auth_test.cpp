@@ -4,10 +4,7 @@
 
 #include "demo_server/demo_server_fixture.h"
 
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
 namespace {
 

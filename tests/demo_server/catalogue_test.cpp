@@ -9,32 +9,15 @@
 #include "core/models/track.h"
 #include "demo_server/demo_server_fixture.h"
 
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
-namespace {
-
-const QString kApi = "/api/vorelune/apps/v2";
-
-// The envelope's data, after checking the envelope itself.
-Json data(const HttpReply& reply) {
-    EXPECT_EQ(reply.status, 200) << reply.body.left(300).toStdString();
-    EXPECT_TRUE(reply.header("content-type").startsWith("application/json"));
-    Json body = reply.json();
-    EXPECT_EQ(body["ok"], true);
-    EXPECT_TRUE(body.contains("data"));
-    return body["data"];
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST_F(DemoServerTest, CatalogueIsCompleteConsistentAndTheSameOnEveryRun) {
     server_.start();
     Tokens tokens = server_.signIn();
-    Json albums = data(server_.get(kApi + "/catalog/albums", tokens.access));
-    Json tracks = data(server_.get(kApi + "/catalog/tracks", tokens.access));
+    Json albums = envelopeData(server_.get(kApi + "/catalog/albums", tokens.access));
+    Json tracks = envelopeData(server_.get(kApi + "/catalog/tracks", tokens.access));
     ASSERT_EQ(albums.size(), 12u);
     ASSERT_EQ(tracks.size(), 120u);
 
@@ -57,7 +40,7 @@ TEST_F(DemoServerTest, CatalogueIsCompleteConsistentAndTheSameOnEveryRun) {
         EXPECT_FALSE(j.contains("tracks")) << "the list stays light";
         vorelune::Album a = vorelune::Album::fromJson(j);
         ASSERT_FALSE(a.id().isEmpty()) << j.dump();
-        Json detail = data(server_.get(kApi + "/catalog/albums/" + a.id(), tokens.access));
+        Json detail = envelopeData(server_.get(kApi + "/catalog/albums/" + a.id(), tokens.access));
         EXPECT_EQ(vorelune::Album::fromJson(detail).id(), a.id());
         ASSERT_EQ(detail["tracks"].size(), static_cast<size_t>(a.trackCount()));
         std::int64_t total = 0;
@@ -70,7 +53,7 @@ TEST_F(DemoServerTest, CatalogueIsCompleteConsistentAndTheSameOnEveryRun) {
         EXPECT_EQ(total, a.totalDurationMs());
     }
 
-    Json one = data(server_.get(kApi + "/catalog/tracks/tr-042", tokens.access));
+    Json one = envelopeData(server_.get(kApi + "/catalog/tracks/tr-042", tokens.access));
     EXPECT_EQ(vorelune::Track::fromJson(one).id(), "tr-042");
     EXPECT_EQ(server_.get(kApi + "/catalog/tracks/nope", tokens.access).status, 404);
     for (QString unknown : {"nope", "0", "13", "007", "-1"}) {
@@ -87,14 +70,14 @@ TEST_F(DemoServerTest, CatalogueIsCompleteConsistentAndTheSameOnEveryRun) {
     server_.stop();
     server_.start();
     Tokens again = server_.signIn();
-    EXPECT_EQ(portless(data(server_.get(kApi + "/catalog/tracks", again.access))), first);
+    EXPECT_EQ(portless(envelopeData(server_.get(kApi + "/catalog/tracks", again.access))), first);
 }
 
 TEST_F(DemoServerTest, RecordsComeInEverySpellingTheClientAccepts) {
     server_.start();
     Tokens tokens = server_.signIn();
-    Json tracks = data(server_.get(kApi + "/catalog/tracks", tokens.access));
-    Json albums = data(server_.get(kApi + "/catalog/albums", tokens.access));
+    Json tracks = envelopeData(server_.get(kApi + "/catalog/tracks", tokens.access));
+    Json albums = envelopeData(server_.get(kApi + "/catalog/albums", tokens.access));
     std::set<std::string> keys;
     std::set<std::string> kinds;  // how ids, durations and favourites are given
     for (const auto& list : {tracks, albums}) {
@@ -148,8 +131,9 @@ TEST_F(DemoServerTest, LyricsAreTimedPlainOrAbsent) {
     int none = 0;
     for (int n = 1; n <= 12; ++n) {
         QString id = QStringLiteral("tr-%1").arg(n, 3, 10, QLatin1Char('0'));
-        Json track = data(server_.get(kApi + "/catalog/tracks/" + id, tokens.access));
-        Json lyrics = data(server_.get(kApi + "/catalog/tracks/" + id + "/lyrics", tokens.access));
+        Json track = envelopeData(server_.get(kApi + "/catalog/tracks/" + id, tokens.access));
+        Json lyrics =
+            envelopeData(server_.get(kApi + "/catalog/tracks/" + id + "/lyrics", tokens.access));
         if (lyrics["lyrics"].is_null()) {
             ++none;
             EXPECT_EQ(lyrics["synced"], false);
@@ -195,7 +179,7 @@ TEST_F(DemoServerTest, SearchIgnoresCaseAndAccentsAndNeedsEveryWord) {
     server_.start();
     Tokens tokens = server_.signIn();
     auto search = [&](const QString& q) {
-        return data(
+        return envelopeData(
             server_.get(kApi + "/catalog/search?q=" + QUrl::toPercentEncoding(q), tokens.access));
     };
     Json eloise = search("ELOISE");
@@ -214,7 +198,7 @@ TEST_F(DemoServerTest, SearchIgnoresCaseAndAccentsAndNeedsEveryWord) {
 TEST_F(DemoServerTest, StreamsAreWavFilesServedWithByteRanges) {
     server_.start();
     Tokens tokens = server_.signIn();
-    Json track = data(server_.get(kApi + "/catalog/tracks/tr-007", tokens.access));
+    Json track = envelopeData(server_.get(kApi + "/catalog/tracks/tr-007", tokens.access));
     const QString path = kApi + "/stream/tr-007";
 
     HttpReply whole = server_.get(path, tokens.access);
@@ -289,12 +273,12 @@ TEST_F(DemoServerTest, CoversAreDistinctPngImages) {
 TEST_F(DemoServerTest, BootstrapAndThemeDocumentsHaveTheShapesTheClientReads) {
     server_.start({"--amoled"});
     Tokens tokens = server_.signIn();
-    Json boot = data(server_.get(kApi + "/bootstrap", tokens.access));
+    Json boot = envelopeData(server_.get(kApi + "/bootstrap", tokens.access));
     EXPECT_TRUE(boot["capabilities"].is_object());
     EXPECT_TRUE(boot["endpoints"].is_object());
     EXPECT_TRUE(boot["api_version"].is_string());
     // The theme is public: the palette may be fetched before signing in.
-    Json theme = data(server_.get(kApi + "/theme"));
+    Json theme = envelopeData(server_.get(kApi + "/theme"));
     EXPECT_EQ(boot["theme"], theme);
     EXPECT_EQ(theme["isAmoled"], true);
     static const QRegularExpression colour("^#[0-9A-F]{6}$");

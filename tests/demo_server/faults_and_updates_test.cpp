@@ -5,14 +5,10 @@
 
 #include "demo_server/demo_server_fixture.h"
 
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
 namespace {
 
-const QString kApi = "/api/vorelune/apps/v2";
 const QString kCheck =
     "/api/v1/apps/vorelune/updates?current_version=0.1.0&platform=macos&arch=universal"
     "&channel=stable";

@@ -7,21 +7,9 @@
 #include "core/models/track.h"
 #include "demo_server/demo_server_fixture.h"
 
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
 namespace {
-
-const QString kApi = "/api/vorelune/apps/v2";
-
-Json data(const HttpReply& reply, int status = 200) {
-    EXPECT_EQ(reply.status, status) << reply.body.left(300).toStdString();
-    Json body = reply.json();
-    EXPECT_EQ(body["ok"], true) << body.dump();
-    return body["data"];
-}
 
 // Read as the client reads them: records come in several spellings.
 std::vector<std::string> ids(const Json& tracks) {
@@ -42,30 +30,32 @@ TEST_F(DemoServerTest, FavouritesAndPlaylistsSurviveARestart) {
     server_.start();
     Tokens tokens = server_.signIn();
     auto toggle = [&](const char* id) {
-        return data(server_.sendJson("POST", kApi + "/library/favorites/toggle", tokens.access,
-                                     {{"trackId", id}}));
+        return envelopeData(server_.sendJson("POST", kApi + "/library/favorites/toggle",
+                                             tokens.access, {{"trackId", id}}));
     };
     EXPECT_EQ(toggle("tr-010")["is_favorite"], true);
     EXPECT_EQ(toggle("tr-003")["is_favorite"], true);
     EXPECT_EQ(toggle("tr-050")["is_favorite"], true);
     EXPECT_EQ(toggle("tr-003")["is_favorite"], false);
 
-    Json created = data(
+    Json created = envelopeData(
         server_.sendJson("POST", kApi + "/playlists", tokens.access, {{"name", "  Soirée jazz  "}}),
         201);
     const QString id = QString::fromStdString(created["id"]);
     EXPECT_EQ(created["name"], "Soirée jazz");
     EXPECT_EQ(created["track_count"], 0);
-    data(server_.sendJson("POST", kApi + "/playlists/" + id + "/tracks", tokens.access,
-                          {{"track_ids", {"tr-031", "tr-032", "tr-031", "tr-033"}}}));
-    data(server_.send("DELETE", kApi + "/playlists/" + id + "/tracks/tr-032", tokens.access));
-    data(server_.sendJson("PATCH", kApi + "/playlists/" + id, tokens.access,
-                          {{"name", "Jazz du soir"}}));
-    Json doomed = data(
+    envelopeData(server_.sendJson("POST", kApi + "/playlists/" + id + "/tracks", tokens.access,
+                                  {{"track_ids", {"tr-031", "tr-032", "tr-031", "tr-033"}}}));
+    envelopeData(
+        server_.send("DELETE", kApi + "/playlists/" + id + "/tracks/tr-032", tokens.access));
+    envelopeData(server_.sendJson("PATCH", kApi + "/playlists/" + id, tokens.access,
+                                  {{"name", "Jazz du soir"}}));
+    Json doomed = envelopeData(
         server_.sendJson("POST", kApi + "/playlists", tokens.access, {{"name", "Éphémère"}}), 201);
     EXPECT_TRUE(
-        data(server_.send("DELETE", kApi + "/playlists/" + QString::fromStdString(doomed["id"]),
-                          tokens.access))
+        envelopeData(server_.send("DELETE",
+                                  kApi + "/playlists/" + QString::fromStdString(doomed["id"]),
+                                  tokens.access))
             .is_null());
 
     // The library file is private to its owner.
@@ -81,28 +71,28 @@ TEST_F(DemoServerTest, FavouritesAndPlaylistsSurviveARestart) {
     ASSERT_EQ(refreshed.status, 200);
     std::string access = refreshed.json()["access_token"];
 
-    Json favorites = data(server_.get(kApi + "/library/favorites", access));
+    Json favorites = envelopeData(server_.get(kApi + "/library/favorites", access));
     EXPECT_EQ(ids(favorites), (std::vector<std::string>{"tr-010", "tr-050"}));
     for (const auto& t : favorites) {
         EXPECT_TRUE(vorelune::Track::fromJson(t).isFavorite()) << t.dump();
     }
-    EXPECT_TRUE(
-        vorelune::Track::fromJson(data(server_.get(kApi + "/catalog/tracks/tr-050", access)))
-            .isFavorite());
+    EXPECT_TRUE(vorelune::Track::fromJson(
+                    envelopeData(server_.get(kApi + "/catalog/tracks/tr-050", access)))
+                    .isFavorite());
 
-    Json lists = data(server_.get(kApi + "/playlists", access));
+    Json lists = envelopeData(server_.get(kApi + "/playlists", access));
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0]["name"], "Jazz du soir");
     EXPECT_EQ(lists[0]["track_count"], 2);
     EXPECT_EQ(lists[0]["cover_file"], "al-04.png");
-    Json detail = data(server_.get(kApi + "/playlists/" + id, access));
+    Json detail = envelopeData(server_.get(kApi + "/playlists/" + id, access));
     EXPECT_EQ(ids(detail["tracks"]), (std::vector<std::string>{"tr-031", "tr-033"}));
 }
 
 TEST_F(DemoServerTest, LibraryChangesAreCheckedBeforeAnythingIsStored) {
     server_.start();
     Tokens tokens = server_.signIn();
-    Json created = data(
+    Json created = envelopeData(
         server_.sendJson("POST", kApi + "/playlists", tokens.access, {{"name", "Route"}}), 201);
     const QString pl = kApi + "/playlists/" + QString::fromStdString(created["id"]);
     struct Case {
@@ -142,18 +132,19 @@ TEST_F(DemoServerTest, LibraryChangesAreCheckedBeforeAnythingIsStored) {
     }
     // Nothing of the refused requests was kept, not even the known id of the
     // partly unknown list.
-    Json detail = data(server_.get(pl, tokens.access));
+    Json detail = envelopeData(server_.get(pl, tokens.access));
     EXPECT_EQ(detail["name"], "Route");
     EXPECT_TRUE(detail["tracks"].empty());
-    EXPECT_TRUE(data(server_.get(kApi + "/library/favorites", tokens.access)).empty());
+    EXPECT_TRUE(envelopeData(server_.get(kApi + "/library/favorites", tokens.access)).empty());
 }
 
 TEST_F(DemoServerTest, RiftSessionFollowsTheVirtualHostAndFeedsTheResumeRecord) {
     server_.start();
     Tokens tokens = server_.signIn();
-    EXPECT_TRUE(data(server_.get(kApi + "/playback/resume-active", tokens.access)).is_null());
+    EXPECT_TRUE(
+        envelopeData(server_.get(kApi + "/playback/resume-active", tokens.access)).is_null());
 
-    Json session = data(server_.get(kApi + "/rift/sessions/demo-session", tokens.access));
+    Json session = envelopeData(server_.get(kApi + "/rift/sessions/demo-session", tokens.access));
     EXPECT_EQ(session["role"], "listener");
     EXPECT_TRUE(session["code"].is_string());
     EXPECT_TRUE(session["session"].is_object());
@@ -178,10 +169,10 @@ TEST_F(DemoServerTest, RiftSessionFollowsTheVirtualHostAndFeedsTheResumeRecord) 
                  {"state_version", 1},
                  {"updated_at", "2025-01-01T00:00:00.000Z"},
                  {"state", state}};
-    data(
+    envelopeData(
         server_.sendJson("PATCH", kApi + "/rift/sessions/demo-session/state", tokens.access, body));
 
-    Json after = data(server_.get(kApi + "/rift/sessions/demo-session", tokens.access));
+    Json after = envelopeData(server_.get(kApi + "/rift/sessions/demo-session", tokens.access));
     EXPECT_EQ(after["state"], state);
     EXPECT_EQ(after["state_version"], 1);
     bool foundSelf = false;
@@ -196,7 +187,8 @@ TEST_F(DemoServerTest, RiftSessionFollowsTheVirtualHostAndFeedsTheResumeRecord) 
     // The host still leads: the follower's own state does not replace it.
     EXPECT_EQ(after["playback"]["is_playing"], true);
 
-    auto resume = resumeOf(data(server_.get(kApi + "/playback/resume-active", tokens.access)));
+    auto resume =
+        resumeOf(envelopeData(server_.get(kApi + "/playback/resume-active", tokens.access)));
     EXPECT_EQ(resume.track().id(), "tr-015");
     EXPECT_EQ(resume.positionMs(), 12000);
     EXPECT_FALSE(resume.wasPlaying());
@@ -216,7 +208,7 @@ TEST_F(DemoServerTest, RiftHostModeAndTheOlderSyncPaths) {
     Tokens guest = server_.signIn();
     // Only the older paths answer, so the client's fallback is exercised.
     EXPECT_EQ(server_.get(kApi + "/rift/sessions/salon", host.access).status, 404);
-    Json before = data(server_.get(kApi + "/sync/sessions/salon", host.access));
+    Json before = envelopeData(server_.get(kApi + "/sync/sessions/salon", host.access));
     EXPECT_EQ(before["role"], "host");
     EXPECT_FALSE(before.contains("playback"));
 
@@ -233,21 +225,21 @@ TEST_F(DemoServerTest, RiftHostModeAndTheOlderSyncPaths) {
                    {"playback", playback},
                    {"queue", {"tr-101", "tr-102"}},
                    {"last_command", "playback_state"}}}};
-    data(server_.sendJson("PATCH", kApi + "/sync/sessions/salon/state", host.access, body));
+    envelopeData(server_.sendJson("PATCH", kApi + "/sync/sessions/salon/state", host.access, body));
 
     // A second device arrives after the host: it follows the host's playback.
-    Json seen = data(server_.get(kApi + "/sync/sessions/salon", guest.access));
+    Json seen = envelopeData(server_.get(kApi + "/sync/sessions/salon", guest.access));
     EXPECT_EQ(seen["role"], "listener");
     EXPECT_EQ(seen["playback"], playback);
     EXPECT_EQ(seen["queue"], (Json{"tr-101", "tr-102"}));
-    Json own = data(server_.get(kApi + "/sync/sessions/salon", host.access));
+    Json own = envelopeData(server_.get(kApi + "/sync/sessions/salon", host.access));
     EXPECT_EQ(own["role"], "host");
 }
 
 TEST_F(DemoServerTest, ResumeRecordGivenOnTheCommandLine) {
     server_.start({"--resume", "tr-020:15000:playing"});
     Tokens tokens = server_.signIn();
-    Json resume = data(server_.get(kApi + "/playback/resume-active", tokens.access));
+    Json resume = envelopeData(server_.get(kApi + "/playback/resume-active", tokens.access));
     EXPECT_EQ(resume.size(), 4u);
     EXPECT_EQ(resumeOf(resume).track().id(), "tr-020");
     EXPECT_EQ(resumeOf(resume).positionMs(), 15000);
@@ -263,12 +255,12 @@ TEST_F(DemoServerTest, AnUnreadableLibraryIsMovedAsideInsteadOfOverwritten) {
     server_.start();
     EXPECT_TRUE(server_.log("moved").contains("unreadable library file"));
     Tokens tokens = server_.signIn();
-    data(server_.sendJson("POST", kApi + "/library/favorites/toggle", tokens.access,
-                          {{"trackId", "tr-001"}}));
+    envelopeData(server_.sendJson("POST", kApi + "/library/favorites/toggle", tokens.access,
+                                  {{"trackId", "tr-001"}}));
 
     QFile kept(dataPath("library.json.corrupt-1"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().endsWith("[tr-001"));
-    EXPECT_EQ(ids(data(server_.get(kApi + "/library/favorites", tokens.access))),
+    EXPECT_EQ(ids(envelopeData(server_.get(kApi + "/library/favorites", tokens.access))),
               std::vector<std::string>{"tr-001"});
 }

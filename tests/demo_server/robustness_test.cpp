@@ -8,16 +8,9 @@
 #include "core/models/track.h"
 #include "demo_server/demo_server_fixture.h"
 
-using vorelune::test::DemoServerTest;
-using vorelune::test::HttpReply;
-using vorelune::test::Json;
-using vorelune::test::Tokens;
+using namespace vorelune::test;
 
-namespace {
-
-const QString kApi = "/api/vorelune/apps/v2";
-
-}  // namespace
+namespace {}  // namespace
 
 TEST_F(DemoServerTest, MalformedBodiesAndUnknownIdsAreRefusedAndTheServerCarriesOn) {
     ASSERT_TRUE(server_.start());

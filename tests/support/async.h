@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include <qcoro/qcorotask.h>
 
 namespace vorelune::test {
 

@@ -47,6 +47,19 @@ HttpReply collect(QNetworkReply* reply) {
     return out;
 }
 
+// Reads the reply (aborted first when it never finished) and releases it.
+HttpReply settle(QNetworkReply* reply, bool finished, const QByteArray& method,
+                 const QString& pathAndQuery) {
+    EXPECT_TRUE(finished) << "no answer to " << method.toStdString() << " "
+                          << pathAndQuery.toStdString();
+    if (!finished) {
+        reply->abort();
+    }
+    HttpReply out = collect(reply);
+    reply->deleteLater();
+    return out;
+}
+
 bool adminOk(const HttpReply& reply, const char* what) {
     bool ok = reply.status >= 200 && reply.status < 300;
     EXPECT_TRUE(ok) << what << ": " << reply.status << " " << reply.body.toStdString();
@@ -195,14 +208,7 @@ HttpReply DemoServerHarness::send(const QByteArray& method, const QString& pathA
     QUrl target = pathAndQuery.startsWith("http") ? QUrl(pathAndQuery) : QUrl(url(pathAndQuery));
     QNetworkReply* reply = issue(network_, target, method, bearer, body, headers);
     bool done = processUntil([&] { return reply->isFinished(); }, kReplyTimeout);
-    EXPECT_TRUE(done) << "no answer to " << method.toStdString() << " "
-                      << pathAndQuery.toStdString();
-    if (!done) {
-        reply->abort();
-    }
-    HttpReply out = collect(reply);
-    reply->deleteLater();
-    return out;
+    return settle(reply, done, method, pathAndQuery);
 }
 
 QCoro::Task<HttpReply> DemoServerHarness::sendAsync(QByteArray method, QString pathAndQuery,
@@ -211,14 +217,7 @@ QCoro::Task<HttpReply> DemoServerHarness::sendAsync(QByteArray method, QString p
     QUrl target = pathAndQuery.startsWith("http") ? QUrl(pathAndQuery) : QUrl(url(pathAndQuery));
     QNetworkReply* reply = issue(network_, target, method, bearer, body, headers);
     bool done = co_await qCoro(reply).waitForFinished(kReplyTimeout);
-    EXPECT_TRUE(done) << "no answer to " << method.toStdString() << " "
-                      << pathAndQuery.toStdString();
-    if (!done) {
-        reply->abort();
-    }
-    HttpReply out = collect(reply);
-    reply->deleteLater();
-    co_return out;
+    co_return settle(reply, done, method, pathAndQuery);
 }
 
 Tokens DemoServerHarness::signIn() {

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <vector>
 
 #include "core/api/api_exception.h"
 #include "core/api/http_client.h"
@@ -19,6 +17,7 @@
 #include "support/fake_preferences_store.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
+#include "support/virtual_clock_run.h"
 
 namespace vorelune::test {
 
@@ -29,15 +28,11 @@ inline constexpr qint64 kNow = 1'700'000'000'000;
 
 // How a call through the chain ended, and the clock jumps it needed.
 template <typename T>
-struct ChainRun {
-    std::unique_ptr<T> value;
-    std::exception_ptr error;
-    std::vector<Ms> waits;
-
+struct ChainRun : ClockedRun<T> {
     HttpFailure failure() const {
         try {
-            if (error) {
-                std::rethrow_exception(error);
+            if (this->error) {
+                std::rethrow_exception(this->error);
             }
         } catch (const HttpFailure& failure) {
             return failure;
@@ -47,45 +42,16 @@ struct ChainRun {
     }
     // The text form of the ApiException the call failed with.
     QString apiError() const {
-        const auto api = resolveApiException(error);
+        const auto api = resolveApiException(this->error);
         return api ? api->toString() : QStringLiteral("<none>");
     }
 };
 
-// Runs `task` with real I/O, jumping the virtual clock over short waits (the
-// retry back-off) but never over a time-out, which are all seconds long.
+// Jumps the retry back-off (a second at most), never a time-out.
 template <typename T>
 ChainRun<T> runChain(VirtualClock& clock, QCoro::Task<T> task,
                      std::chrono::milliseconds timeout = 10s) {
-    struct State {
-        ChainRun<T> run;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    [](QCoro::Task<T> task, std::shared_ptr<State> state) -> QCoro::Task<> {
-        try {
-            state->run.value = std::make_unique<T>(co_await std::move(task));
-        } catch (...) {
-            state->run.error = std::current_exception();
-        }
-        state->done = true;
-    }(std::move(task), state);
-    auto shortWaitPending = [&clock] {
-        const auto next = clock.nextDueIn();
-        return next && *next <= Ms(1000);
-    };
-    QDeadlineTimer deadline(timeout);
-    while (!state->done) {
-        const Ms remaining(std::max<qint64>(deadline.remainingTime(), 0));
-        if (!processUntil([&] { return state->done || shortWaitPending(); }, remaining)) {
-            throw TimedOut();
-        }
-        if (!state->done) {
-            state->run.waits.push_back(*clock.nextDueIn());
-            clock.advanceToNext();
-        }
-    }
-    return std::move(state->run);
+    return runJumpingClock<ChainRun<T>>(clock, std::move(task), timeout, Ms(1000));
 }
 
 // The shared client's chain against a loopback server, with a stored session

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <chrono>
-#include <exception>
 #include <memory>
-#include <vector>
 
 #include "core/api/http_client_provider.h"
 #include "core/di/container.h"
@@ -19,66 +16,19 @@
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/virtual_clock_run.h"
 
 namespace vorelune::test {
 
 using Ms = std::chrono::milliseconds;
 
-// How a call ended, and the waits it went through on the virtual clock.
 template <typename T>
-struct TimedRun {
-    std::unique_ptr<T> value;
-    std::exception_ptr error;
-    std::vector<Ms> waits;
+using TimedRun = ClockedRun<T>;
 
-    template <typename E>
-    bool failedWith() const {
-        try {
-            if (error) {
-                std::rethrow_exception(error);
-            }
-        } catch (const E&) {
-            return true;
-        } catch (...) {
-        }
-        return false;
-    }
-};
-
-// Runs `task` with real I/O, jumping the virtual clock over the retry waits
-// (under a second) but never over a request time-out (seconds long).
+// Jumps the retry waits (under a second), never a request time-out.
 template <typename T>
 TimedRun<T> runRetrying(VirtualClock& clock, QCoro::Task<T> task, Ms timeout = 10s) {
-    struct State {
-        TimedRun<T> run;
-        bool done = false;
-    };
-    // Shared: a run that times out leaves its coroutine writing into live memory.
-    auto state = std::make_shared<State>();
-    [](QCoro::Task<T> task, std::shared_ptr<State> state) -> QCoro::Task<> {
-        try {
-            state->run.value = std::make_unique<T>(co_await std::move(task));
-        } catch (...) {
-            state->run.error = std::current_exception();
-        }
-        state->done = true;
-    }(std::move(task), state);
-    auto retryWaitPending = [&clock] {
-        const auto next = clock.nextDueIn();
-        return next && *next < Ms(1000);
-    };
-    QDeadlineTimer deadline(timeout);
-    while (!state->done) {
-        const Ms remaining(std::max<qint64>(deadline.remainingTime(), 0));
-        if (!processUntil([&] { return state->done || retryWaitPending(); }, remaining)) {
-            throw TimedOut();
-        }
-        if (!state->done) {
-            state->run.waits.push_back(*clock.nextDueIn());
-            clock.advanceToNext();
-        }
-    }
-    return std::move(state->run);
+    return runJumpingClock<TimedRun<T>>(clock, std::move(task), timeout, Ms(999));
 }
 
 // The app's container (real shared client) against a loopback server.

@@ -246,14 +246,8 @@ void AppRouter::goNamed(const QString& name, const QVariantMap& params) {
         go(*location);
         return;
     }
-    qCWarning(lcNavigation) << "no route named" << name << "with parameters" << params.keys();
     stack_.clear();
-    TopLevelPage entry;
-    entry.page =
-        errorMatch(name, QStringLiteral("Aucune page nommée « %1 ».").arg(name)).chain.front();
-    entry.page.key = nextKey();
-    stack_.push_back(std::move(entry));
-    Q_EMIT changed();
+    pushUnknownName(name, params);
 }
 
 void AppRouter::pushNamed(const QString& name, const QVariantMap& params) {
@@ -261,6 +255,10 @@ void AppRouter::pushNamed(const QString& name, const QVariantMap& params) {
         push(*location);
         return;
     }
+    pushUnknownName(name, params);
+}
+
+void AppRouter::pushUnknownName(const QString& name, const QVariantMap& params) {
     qCWarning(lcNavigation) << "no route named" << name << "with parameters" << params.keys();
     TopLevelPage entry;
     entry.page =

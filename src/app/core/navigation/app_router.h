@@ -102,6 +102,8 @@ Q_SIGNALS:
 private:
     RouteMatch resolve(const QString& location) const;
     RouteMatch errorMatch(const QString& location, const QString& error) const;
+    // Puts the error page for a route name that does not exist on top.
+    void pushUnknownName(const QString& name, const QVariantMap& params);
     std::vector<RoutePage> reuseKeys(std::vector<RoutePage> pages,
                                      const std::vector<RoutePage>& previous);
     std::uint64_t nextKey() { return ++lastKey_; }

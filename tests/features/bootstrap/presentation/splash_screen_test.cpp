@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -10,6 +13,9 @@
 #include "core/utils/clock_provider.h"
 #include "features/bootstrap/presentation/splash_screen_model.h"
 #include "platform/url_launcher_provider.h"
+#include "platform/view_controller.h"
+#include "shared/views/qml_view_helpers.h"
+#include "shared/views/router_view.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
@@ -256,6 +262,50 @@ TEST_F(SplashScreenTest, ClosingTheScreenWhileTheDialogIsOpenEndsTheFlowQuietly)
     splash.reset();
     processUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(router->location(), QLatin1String("/"));
+}
+
+// The page itself, as the router shows it: the loader first, then the failure
+// with the one button it calls for, which leads on.
+TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    store.seed("server_url", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    settings = std::make_shared<SettingsRepository>(store, *clock);
+    container = std::make_unique<di::Container>(
+        std::vector<di::Override>{di::overrideWithValue(settingsRepositoryProvider, settings)});
+    router = buildAppRouter(false);
+
+    QQmlEngine engine;
+    test::prepareEngine(engine);
+    QQuickWindow window;
+    window.resize(1000, 720);
+    RouterView routerView(*container, router);
+    QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("PageStack")));
+    std::unique_ptr<QQuickItem> view(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    view->setSize(QSizeF(1000, 720));
+    window.show();
+
+    auto visible = [&](const char* name) {
+        QQuickItem* item = test::findItem(view.get(), QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    ASSERT_TRUE(processUntil([&] { return visible("splashLoading"); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(visible("splashError"));
+
+    ASSERT_TRUE(processUntil([&] { return visible("splashError"); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(visible("splashLoading"));
+    EXPECT_FALSE(visible("signInButton"));
+    ASSERT_TRUE(visible("offlineButton"));
+    QQuickItem* offline = test::findItem(view.get(), QStringLiteral("offlineButton"));
+    EXPECT_EQ(offline->property("text").toString(), QStringLiteral("Continuer hors ligne"));
+    QMetaObject::invokeMethod(offline, "clicked");
+    EXPECT_EQ(router->location(), QLatin1String("/home"));
 }
 
 }  // namespace

@@ -112,9 +112,14 @@ QCoro::Task<> appMain(ViewController& controller) {
 
     // 8. The root view.
     runtime->root = std::make_unique<VoreluneApp>(*runtime->container);
-    runtime->root->bindTheme(ThemeState::of(controller.engine()));
     QQmlComponent component(&controller.engine(),
                             ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+    // Qt 6.4 crashes creating from a component that failed to load: the
+    // failure is reported here instead.
+    if (!component.isReady()) {
+        throw std::runtime_error("the root view could not be loaded: " +
+                                 component.errorString().toStdString());
+    }
     QObject* view = component.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(runtime->root.get()))},
          {QStringLiteral("parent"), QVariant::fromValue(controller.contentItem())}});
@@ -124,6 +129,9 @@ QCoro::Task<> appMain(ViewController& controller) {
         throw std::runtime_error("the root view could not be created: " +
                                  component.errorString().toStdString());
     }
+    // Only now: looking the Theme singleton up before the engine has imported
+    // the module leaves the module's C++ types unknown to the views.
+    runtime->root->bindTheme(ThemeState::of(controller.engine()));
     di::Container* container = runtime->container.get();
     controller.setApp(std::move(runtime), item);
 

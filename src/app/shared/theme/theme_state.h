@@ -84,7 +84,10 @@ class ThemeState : public QObject {
 public:
     explicit ThemeState(QObject* parent = nullptr);
 
-    // The instance of `engine`, created on first use.
+    // The instance of `engine`, created on first use. Call it once the engine
+    // has loaded a view that imports Vorelune: in a process where nothing has
+    // imported the module yet, the look-up leaves its C++ types unregistered
+    // for QML.
     static ThemeState* of(QQmlEngine& engine);
 
     const AppThemeData& data() const { return data_; }

@@ -9,6 +9,8 @@ Item {
 
     property string message
     property var retry: null
+    // Pages with a fixed background of their own set a colour that reads on it.
+    property color messageColor: Theme.bodyMediumColor
     readonly property bool canRetry: typeof retry === "function"
     // A red accent that reads on the dark and the light backgrounds.
     readonly property color accent: "#FF5252"
@@ -36,7 +38,7 @@ Item {
             Layout.maximumWidth: 560
             text: view.message
             font: Theme.bodyMedium
-            color: Theme.bodyMediumColor
+            color: view.messageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage

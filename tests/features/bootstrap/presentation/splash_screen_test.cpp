@@ -14,6 +14,8 @@
 #include "features/bootstrap/presentation/splash_screen_model.h"
 #include "platform/url_launcher_provider.h"
 #include "platform/view_controller.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/theme_state.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_view.h"
 #include "support/async.h"
@@ -302,6 +304,11 @@ TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
     EXPECT_FALSE(visible("splashLoading"));
     EXPECT_FALSE(visible("signInButton"));
     ASSERT_TRUE(visible("offlineButton"));
+    // The page is dark in either theme, and so must its text not be.
+    ThemeState::of(engine)->apply(AppTheme::light());
+    QQuickItem* message = test::findItem(view.get(), QStringLiteral("errorMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_GT(message->property("color").value<QColor>().lightnessF(), 0.8);
     QQuickItem* offline = test::findItem(view.get(), QStringLiteral("offlineButton"));
     EXPECT_EQ(offline->property("text").toString(), QStringLiteral("Continuer hors ligne"));
     QMetaObject::invokeMethod(offline, "clicked");

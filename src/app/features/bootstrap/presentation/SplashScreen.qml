@@ -59,6 +59,8 @@ Rectangle {
         ErrorView {
             Layout.fillWidth: true
             message: page.model.errorMessage
+            // The page stays dark in the light theme too.
+            messageColor: "#F4F2FF"
             retry: function () { page.model.retry() }
         }
         TonalButton {

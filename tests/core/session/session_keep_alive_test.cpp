@@ -7,6 +7,7 @@
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock_provider.h"
+#include "features/bootstrap/providers/bootstrap_provider.h"
 #include "session_test_support.h"
 
 using namespace vorelune;
@@ -217,14 +218,17 @@ TEST_F(SessionKeepAliveTest, StopsWhenDisposed) {
 
 TEST_F(SessionKeepAliveTest, RootViewStartsTheKeepAlive) {
     seedSession(QStringLiteral("a0"), QStringLiteral("r0"), 10 * kMinute);
-    di::Container root({di::overrideWithValue(settingsRepositoryProvider, settings),
-                        di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock))});
+    // The splash page under the root waits for a bootstrap document that
+    // never comes: none of its requests outlives the test.
+    di::Container root(
+        {di::overrideWithValue(settingsRepositoryProvider, settings),
+         di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)),
+         di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
     EXPECT_FALSE(root.exists(sessionKeepAliveProvider));
     {
         VoreluneApp app(root);
         EXPECT_TRUE(root.exists(sessionKeepAliveProvider));
-        // The refresh is armed 45 s before expiry (the splash page's first
-        // request arms time-outs of its own next to it).
+        // The refresh is armed 45 s before expiry.
         clock->advance(Ms(10 * kMinute - 45'001));
         processUntil([] { return false; }, 50ms);
         EXPECT_EQ(refreshPosts(), 0);

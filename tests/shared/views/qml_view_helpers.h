@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +23,17 @@ inline void prepareEngine(QQmlEngine& engine) {
     Q_UNUSED(styled);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     TintedImageProvider::install(engine);
+}
+
+// Deletes `view` while `window` is still shown and lets the window draw once
+// more: the scene graph frees a deleted item's nodes (and their textures) on
+// its next frame, and leaks them when the window goes first.
+inline void releaseView(std::unique_ptr<QQuickItem>& view, QQuickWindow& window) {
+    view.reset();
+    window.update();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.grabWindow();
 }
 
 // The first item under `root` (itself included) with that object name.

@@ -36,7 +36,9 @@ protected:
     }
 
     void TearDown() override {
-        view.reset();
+        if (view) {
+            test::releaseView(view, window);
+        }
         routerView.reset();
     }
 

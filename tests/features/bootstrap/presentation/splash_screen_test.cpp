@@ -313,6 +313,7 @@ TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
     EXPECT_EQ(offline->property("text").toString(), QStringLiteral("Continuer hors ligne"));
     QMetaObject::invokeMethod(offline, "clicked");
     EXPECT_EQ(router->location(), QLatin1String("/home"));
+    test::releaseView(view, window);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ SplashScreenModel::SplashScreenModel(di::Container& container, std::shared_ptr<A
 SplashScreenModel::~SplashScreenModel() {
     shown_.reset();
     // Wakes a check waiting on the update dialog so that it can end.
-    Q_EMIT updateDialogClosed();
+    Q_EMIT dialogGate_->closed();
 }
 
 QString SplashScreenModel::updateText() const {
@@ -126,7 +126,8 @@ QCoro::Task<> SplashScreenModel::checkForUpdate() {
         }
         update_ = *info;
         Q_EMIT updateDialogChanged();
-        co_await qCoro(this, &SplashScreenModel::updateDialogClosed);
+        const std::shared_ptr<UpdateDialogGate> gate = dialogGate_;
+        co_await qCoro(gate.get(), &UpdateDialogGate::closed);
     } catch (const std::exception& error) {
         // The check never holds the user back.
         qCDebug(splashLog) << "update check failed:" << error.what();
@@ -153,6 +154,7 @@ void SplashScreenModel::closeUpdateDialog() {
     update_.reset();
     Q_EMIT updateDialogChanged();
     Q_EMIT updateDialogClosed();
+    Q_EMIT dialogGate_->closed();
 }
 
 QCoro::Task<> SplashScreenModel::downloadAndInstall(UpdateInfo info) {

@@ -16,6 +16,16 @@ namespace vorelune {
 
 class AppRouter;
 
+// Wakes an update check waiting on the dialog. A waiter on a signal is resumed
+// through the sender's event queue, so the sender must outlive the screen: the
+// waiting check holds it.
+class UpdateDialogGate : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void closed();
+};
+
 // The page of "/": waits for the bootstrap document, then brings the palette
 // up to date, offers an available update and goes to "/home"; shows why when
 // the document could not be fetched. Its view is SplashScreen.qml.
@@ -73,7 +83,6 @@ public:
 Q_SIGNALS:
     void changed();
     void updateDialogChanged();
-    // Emitted when the update dialog closes, and when the screen goes away.
     void updateDialogClosed();
     void snackRequested(const QString& message);
 
@@ -91,6 +100,7 @@ private:
     // Reset first thing in the destructor: coroutines check it after every
     // suspension ("is the screen still shown?").
     std::shared_ptr<int> shown_ = std::make_shared<int>(0);
+    std::shared_ptr<UpdateDialogGate> dialogGate_ = std::make_shared<UpdateDialogGate>();
 
     Status status_ = Status::Loading;
     QString errorMessage_;

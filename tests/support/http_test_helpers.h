@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <chrono>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "core/api/http_failure.h"
 #include "core/utils/clock.h"
 #include "support/async.h"
+#include "support/virtual_clock_run.h"
 
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -43,16 +43,12 @@ HttpFailure awaitFailure(QCoro::Task<T> task, std::chrono::milliseconds timeout 
 
 // The outcome of a task run on virtual time, with every wait it went through.
 template <typename T>
-struct VirtualRun {
-    std::optional<T> value;
-    std::exception_ptr error;
-    std::vector<std::chrono::milliseconds> waits;
-
+struct VirtualRun : ClockedRun<T> {
     // The HttpFailure it ended with (throws NoFailure when it did not fail so).
     HttpFailure failure() const {
         try {
-            if (error) {
-                std::rethrow_exception(error);
+            if (this->error) {
+                std::rethrow_exception(this->error);
             }
         } catch (const HttpFailure& failure) {
             return failure;
@@ -68,33 +64,8 @@ struct VirtualRun {
 template <typename T>
 VirtualRun<T> runOnVirtualTime(VirtualClock& clock, QCoro::Task<T> task,
                                std::chrono::milliseconds timeout = 10s) {
-    struct State {
-        VirtualRun<T> run;
-        bool done = false;
-    };
-    // Shared: a run that times out leaves its coroutine writing into live memory.
-    auto state = std::make_shared<State>();
-    [](QCoro::Task<T> task, std::shared_ptr<State> state) -> QCoro::Task<> {
-        try {
-            state->run.value.emplace(co_await std::move(task));
-        } catch (...) {
-            state->run.error = std::current_exception();
-        }
-        state->done = true;
-    }(std::move(task), state);
-    QDeadlineTimer deadline(timeout);
-    while (!state->done) {
-        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (!processUntil([&] { return state->done || clock.pendingTimers() > 0; },
-                          std::max(remaining, std::chrono::milliseconds(0)))) {
-            throw TimedOut();
-        }
-        if (!state->done) {
-            state->run.waits.push_back(*clock.nextDueIn());
-            clock.advanceToNext();
-        }
-    }
-    return std::move(state->run);
+    return runJumpingClock<VirtualRun<T>>(clock, std::move(task), timeout,
+                                          std::chrono::milliseconds::max());
 }
 
 }  // namespace vorelune::test

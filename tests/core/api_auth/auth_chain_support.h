@@ -28,18 +28,7 @@ inline constexpr qint64 kNow = 1'700'000'000'000;
 
 // How a call through the chain ended, and the clock jumps it needed.
 template <typename T>
-struct ChainRun : ClockedRun<T> {
-    HttpFailure failure() const {
-        try {
-            if (this->error) {
-                std::rethrow_exception(this->error);
-            }
-        } catch (const HttpFailure& failure) {
-            return failure;
-        } catch (...) {
-        }
-        throw NoFailure();
-    }
+struct ChainRun : VirtualRun<T> {
     // The text form of the ApiException the call failed with.
     QString apiError() const {
         const auto api = resolveApiException(this->error);

@@ -520,4 +520,14 @@ void LoopbackServer::clearRequests() {
     shared_->requests.clear();
 }
 
+QString unreachableBaseUrl() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) {
+        return QStringLiteral("http://127.0.0.1:9");
+    }
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
 }  // namespace vorelune::test

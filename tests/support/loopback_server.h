@@ -147,4 +147,8 @@ private:
     quint16 port_ = 0;
 };
 
+// The base URL of a loopback port where nothing listens: connections to it
+// are refused at once.
+QString unreachableBaseUrl();
+
 }  // namespace vorelune::test

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include "session_test_support.h"
 
@@ -196,11 +195,7 @@ TEST_F(AuthRefreshServiceTest, BadAnswersEndInvalidOrUnavailableAndChangeNothing
 }
 
 TEST_F(AuthRefreshServiceTest, UnreachableServerIsUnavailable) {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    store.seed("server_url", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    store.seed("server_url", test::unreachableBaseUrl());
     seedSession(QStringLiteral("a0"), QStringLiteral("r0"), std::nullopt);
 
     EXPECT_EQ(await(service->refresh()), AuthRefreshResult::unavailable);

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 #include "core/api/http_client_provider.h"
 #include "core/navigation/app_router.h"
@@ -149,11 +148,7 @@ TEST_F(SplashScreenTest, ShowsTheFailureWithTheButtonsItCallsFor) {
 }
 
 TEST_F(SplashScreenTest, AnUnreachableServerOffersToContinueOffline) {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    store.seed("server_url", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    store.seed("server_url", test::unreachableBaseUrl());
     start();
     ASSERT_TRUE(waitFor(Status::Error));
     EXPECT_TRUE(splash->offerOffline());
@@ -269,11 +264,7 @@ TEST_F(SplashScreenTest, ClosingTheScreenWhileTheDialogIsOpenEndsTheFlowQuietly)
 // The page itself, as the router shows it: the loader first, then the failure
 // with the one button it calls for, which leads on.
 TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    store.seed("server_url", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    store.seed("server_url", test::unreachableBaseUrl());
     settings = std::make_shared<SettingsRepository>(store, *clock);
     container = std::make_unique<di::Container>(
         std::vector<di::Override>{di::overrideWithValue(settingsRepositoryProvider, settings)});

@@ -46,13 +46,8 @@ template <typename T>
 struct VirtualRun : ClockedRun<T> {
     // The HttpFailure it ended with (throws NoFailure when it did not fail so).
     HttpFailure failure() const {
-        try {
-            if (this->error) {
-                std::rethrow_exception(this->error);
-            }
-        } catch (const HttpFailure& failure) {
-            return failure;
-        } catch (...) {
+        if (auto failure = this->template errorAs<HttpFailure>()) {
+            return *failure;
         }
         throw NoFailure();
     }

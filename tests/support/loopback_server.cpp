@@ -1,5 +1,7 @@
 #include "support/loopback_server.h"
 
+#include <gtest/gtest.h>
+
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
@@ -523,6 +525,7 @@ void LoopbackServer::clearRequests() {
 QString unreachableBaseUrl() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost)) {
+        ADD_FAILURE() << "no free loopback port: " << probe.errorString().toStdString();
         return QStringLiteral("http://127.0.0.1:9");
     }
     const quint16 port = probe.serverPort();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/utils/clock.h"
@@ -21,17 +22,22 @@ struct ClockedRun {
     std::exception_ptr error;
     std::vector<std::chrono::milliseconds> waits;
 
+    // The error it ended with, when it is an E.
     template <typename E>
-    bool failedWith() const {
+    std::optional<E> errorAs() const {
         try {
             if (error) {
                 std::rethrow_exception(error);
             }
-        } catch (const E&) {
-            return true;
+        } catch (const E& e) {
+            return e;
         } catch (...) {
         }
-        return false;
+        return std::nullopt;
+    }
+    template <typename E>
+    bool failedWith() const {
+        return errorAs<E>().has_value();
     }
 };
 

@@ -17,7 +17,7 @@ protected:
     std::shared_ptr<BootstrapRepository> repository() {
         return container->read(bootstrapRepositoryProvider);
     }
-    TimedRun<BootstrapConfig> fetch() { return runRetrying(*clock, repository()->fetch()); }
+    ClockedRun<BootstrapConfig> fetch() { return runRetrying(*clock, repository()->fetch()); }
 
     static QString apiError(const std::exception_ptr& error) {
         const auto api = resolveApiException(error);

@@ -22,13 +22,10 @@ namespace vorelune::test {
 
 using Ms = std::chrono::milliseconds;
 
-template <typename T>
-using TimedRun = ClockedRun<T>;
-
 // Jumps the retry waits (under a second), never a request time-out.
 template <typename T>
-TimedRun<T> runRetrying(VirtualClock& clock, QCoro::Task<T> task, Ms timeout = 10s) {
-    return runJumpingClock<TimedRun<T>>(clock, std::move(task), timeout, Ms(999));
+ClockedRun<T> runRetrying(VirtualClock& clock, QCoro::Task<T> task, Ms timeout = 10s) {
+    return runJumpingClock<ClockedRun<T>>(clock, std::move(task), timeout, Ms(999));
 }
 
 // The app's container (real shared client) against a loopback server.

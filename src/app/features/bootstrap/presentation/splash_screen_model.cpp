@@ -153,7 +153,6 @@ void SplashScreenModel::closeUpdateDialog() {
     }
     update_.reset();
     Q_EMIT updateDialogChanged();
-    Q_EMIT updateDialogClosed();
     Q_EMIT dialogGate_->closed();
 }
 

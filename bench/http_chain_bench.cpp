@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/api/http_client.h"
 #include "core/api/retry_interceptor.h"
 #include "core/api/vorelune_interceptor.h"
+#include "core/http/http_client.h"
 #include "support/async.h"
 #include "support/loopback_server.h"
 

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QUrl>
 
-#include "build_config.h"
+#include "core/build_config.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"

@@ -9,8 +9,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
-#include "build_config.h"
 #include "core/audio/audio_handler_provider.h"
+#include "core/build_config.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"

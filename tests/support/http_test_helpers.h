@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/api/api_exception.h"
-#include "core/api/http_client.h"
-#include "core/api/http_failure.h"
+#include "core/http/http_client.h"
+#include "core/http/http_failure.h"
 #include "core/utils/clock.h"
 #include "support/async.h"
 #include "support/virtual_clock_run.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/api/http_headers.h"
+#include "core/http/http_headers.h"
 
 class QThread;
 

@@ -1,6 +1,6 @@
 #include "platform/package_info.h"
 
-#include "build_config.h"
+#include "core/build_config.h"
 
 namespace vorelune {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/api/http_failure.h"
+#include "core/http/http_failure.h"
 
 using namespace vorelune;
 

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-#include "core/api/http_client.h"
+#include "core/api/request_flags.h"
 #include "core/api/vorelune_interceptor.h"
+#include "core/http/http_client.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
 

@@ -6,8 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/api/http_client.h"
+#include "core/api/request_flags.h"
 #include "core/api/retry_interceptor.h"
+#include "core/http/http_client.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/api/api_exception.h"
-#include "core/api/http_client.h"
 #include "core/api/http_client_provider.h"
+#include "core/http/http_client.h"
 #include "core/session/auth_refresh_service.h"
 #include "core/settings/settings_repository.h"
 #include "core/utils/clock.h"

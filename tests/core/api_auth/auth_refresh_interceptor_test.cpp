@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "auth_chain_support.h"
+#include "core/api/request_flags.h"
 
 using namespace vorelune;
 using namespace vorelune::test;

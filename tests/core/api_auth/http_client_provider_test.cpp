@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "auth_chain_support.h"
-#include "build_config.h"
 #include "core/api/auth_refresh_interceptor.h"
 #include "core/api/retry_interceptor.h"
 #include "core/api/vorelune_interceptor.h"
@@ -22,26 +21,6 @@ using namespace vorelune;
 using namespace vorelune::test;
 
 namespace {
-
-TEST(NormalizeBaseUrlTest, AddsHttpsAndKeepsTheRest) {
-    const QString fallback = QString::fromUtf8(build::kDefaultServerUrl);
-    const struct {
-        QString in;
-        QString out;
-    } cases[] = {
-        {"", fallback},
-        {"  \t", fallback},
-        {"music.example/", "https://music.example/"},
-        {"  localhost:8080  ", "https://localhost:8080"},
-        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
-        {"https://music.example/base//", "https://music.example/base//"},
-        {"HTTPS://Music.Example", "HTTPS://Music.Example"},
-        {"ftp://music.example", "https://ftp://music.example"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(_normalizeBaseUrl(c.in), c.out) << c.in.toStdString();
-    }
-}
 
 class HttpClientProviderTest : public AuthChainTest {
 protected:

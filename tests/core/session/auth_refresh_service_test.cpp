@@ -19,24 +19,6 @@ protected:
     int tokensChanged = 0;
 };
 
-TEST(NormalizedBaseUrlTest, TrimsDropsTrailingSlashesAndAddsHttps) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"https://music.example", "https://music.example"},
-        {"  https://music.example///  ", "https://music.example"},
-        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
-        {"music.example/base/", "https://music.example/base"},
-        {"HTTPS://Music.Example/", "HTTPS://Music.Example"},
-        {"", "https://"},
-        {"   ", "https://"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(_normalizedBaseUrl(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    }
-}
-
 TEST_F(AuthRefreshServiceTest, OwnClientHasItsTimeOutsAndNoChain) {
     const auto& options = service->httpClient().options();
     EXPECT_TRUE(options.baseUrl.isEmpty());

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "build_config.h"
+#include "core/build_config.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 

@@ -6,7 +6,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/clients/response_type_error.h"
 #include "core/api/clients/rest_call.h"
-#include "core/api/http_failure.h"
+#include "core/http/http_failure.h"
 #include "core/models/record_format_error.h"
 
 namespace vorelune::test {

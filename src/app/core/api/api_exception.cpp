@@ -1,6 +1,6 @@
 #include "core/api/api_exception.h"
 
-#include "core/api/http_failure.h"
+#include "core/http/http_failure.h"
 
 namespace vorelune {
 

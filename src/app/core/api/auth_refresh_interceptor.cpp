@@ -2,19 +2,16 @@
 
 #include <optional>
 
-#include "core/api/http_client.h"
-#include "core/api/http_log.h"
+#include "core/api/request_flags.h"
+#include "core/http/http_client.h"
+#include "core/http/http_log.h"
+#include "core/utils/url_origin.h"
 
 namespace vorelune {
 
 namespace {
 
 const QString kAppsSsoPrefix = QStringLiteral("/api/vorelune/apps/v2/sso/");
-
-int portOf(const QUrl& url) {
-    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
-                                                                                           : 80);
-}
 
 }  // namespace
 
@@ -38,10 +35,7 @@ bool AuthRefreshInterceptor::isConfiguredOrigin(const QUrl& url) const {
     if (baseUrl.isEmpty()) {
         return false;
     }
-    const QUrl base(baseUrl, QUrl::TolerantMode);
-    return base.isValid() && url.isValid() && !base.host().isEmpty() &&
-           base.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 &&
-           base.host().compare(url.host(), Qt::CaseInsensitive) == 0 && portOf(base) == portOf(url);
+    return sameOrigin(QUrl(baseUrl, QUrl::TolerantMode), url);
 }
 
 void AuthRefreshInterceptor::_setAuthorization(RequestOptions& request) const {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/api/interceptor.h"
+#include "core/http/interceptor.h"
 #include "core/session/auth_refresh_service.h"
 #include "core/settings/settings_repository.h"
 

@@ -1,6 +1,5 @@
 #include "core/api/http_client_provider.h"
 
-#include "build_config.h"
 #include "core/api/auth_refresh_interceptor.h"
 #include "core/api/retry_interceptor.h"
 #include "core/api/vorelune_interceptor.h"
@@ -10,18 +9,6 @@
 #include "core/utils/clock_provider.h"
 
 namespace vorelune {
-
-QString _normalizeBaseUrl(const QString& url) {
-    QString text = url.trimmed();
-    if (text.isEmpty()) {
-        text = QString::fromUtf8(build::kDefaultServerUrl);
-    }
-    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-        !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        text.prepend(QLatin1String("https://"));
-    }
-    return text;
-}
 
 std::shared_ptr<HttpClient> createApiClient(std::shared_ptr<SettingsRepository> settings,
                                             std::shared_ptr<AuthRefreshService> refreshService,

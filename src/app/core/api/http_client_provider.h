@@ -5,18 +5,14 @@
 #include <functional>
 #include <memory>
 
-#include "core/api/http_client.h"
 #include "core/di/provider.h"
+#include "core/http/http_client.h"
 #include "core/session/auth_refresh_service.h"
 #include "core/settings/settings_repository.h"
+#include "core/utils/base_url.h"
 #include "core/utils/clock.h"
 
 namespace vorelune {
-
-// The shared client's base URL from the stored server URL: trimmed, the
-// build's default server when empty, "https://" put in front unless it starts
-// with an http(s) scheme. A trailing slash stays (every API path starts with one).
-QString _normalizeBaseUrl(const QString& url);
 
 inline constexpr std::chrono::milliseconds kApiConnectTimeout{5'000};
 inline constexpr std::chrono::milliseconds kApiReceiveTimeout{30'000};

@@ -1,7 +1,8 @@
 #include "core/api/retry_interceptor.h"
 
-#include "core/api/http_client.h"
-#include "core/api/http_log.h"
+#include "core/api/request_flags.h"
+#include "core/http/http_client.h"
+#include "core/http/http_log.h"
 
 namespace vorelune {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/api/interceptor.h"
+#include "core/http/interceptor.h"
 
 namespace vorelune {
 

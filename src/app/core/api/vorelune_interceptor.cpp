@@ -1,6 +1,7 @@
 #include "core/api/vorelune_interceptor.h"
 
-#include "core/api/http_failure.h"
+#include "core/api/request_flags.h"
+#include "core/http/http_failure.h"
 
 namespace vorelune {
 

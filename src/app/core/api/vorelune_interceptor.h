@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/api/api_exception.h"
-#include "core/api/interceptor.h"
+#include "core/http/interceptor.h"
 
 namespace vorelune {
 

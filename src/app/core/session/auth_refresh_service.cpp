@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/api/cancel_token.h"
-#include "core/api/http_failure.h"
+#include "core/http/cancel_token.h"
+#include "core/http/http_failure.h"
 #include "core/session/auth_session_tokens.h"
 #include "core/session/session_log.h"
 
@@ -15,23 +15,7 @@ namespace {
 
 const QString kRefreshPath = QStringLiteral("/api/auth/refresh");
 
-bool hasHttpScheme(const QString& url) {
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 }  // namespace
-
-QString _normalizedBaseUrl(const QString& url) {
-    QString text = url.trimmed();
-    while (text.endsWith(QLatin1Char('/'))) {
-        text.chop(1);
-    }
-    if (!hasHttpScheme(text)) {
-        text.prepend(QLatin1String("https://"));
-    }
-    return text;
-}
 
 // One refresh under way and the callers waiting for its result.
 struct AuthRefreshService::Flight {

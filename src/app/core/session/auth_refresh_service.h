@@ -8,17 +8,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/api/http_client.h"
+#include "core/http/http_client.h"
 #include "core/session/auth_refresh_result.h"
 #include "core/settings/settings_repository.h"
+#include "core/utils/base_url.h"
 #include "core/utils/clock.h"
 
 namespace vorelune {
-
-// The server base URL for the refresh request: trimmed, every trailing "/"
-// removed, and "https://" put in front unless it already starts with an
-// http(s) scheme. An empty text gives "https://".
-QString _normalizedBaseUrl(const QString& url);
 
 // Keeps the stored session usable: exchanges the refresh token for a new
 // access token at "/api/auth/refresh" through a client of its own (no base

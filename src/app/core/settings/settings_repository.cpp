@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <limits>
 
-#include "build_config.h"
+#include "core/build_config.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "vorelune.settings", QtInfoMsg)
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/api/clients/rest_call.h"
-#include "core/api/request_options.h"
+#include "core/http/request_options.h"
 #include "core/theme/theme_log.h"
 
 namespace vorelune {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/api/http_client.h"
 #include "core/api/http_client_provider.h"
 #include "core/di/provider.h"
+#include "core/http/http_client.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_palette.h"

@@ -14,8 +14,8 @@
 #include "core/api/clients/http_library_client.h"
 #include "core/api/clients/http_playback_client.h"
 #include "core/api/clients/http_playlist_client.h"
-#include "core/api/http_client.h"
 #include "core/api/vorelune_interceptor.h"
+#include "core/http/http_client.h"
 #include "support/http_test_helpers.h"
 
 using namespace vorelune;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/api/clients/library_client.h"
-#include "core/api/http_client.h"
+#include "core/http/http_client.h"
 
 namespace vorelune {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/api/clients/response_type_error.h"
-#include "core/api/http_client.h"
-#include "core/api/request_options.h"
+#include "core/http/http_client.h"
+#include "core/http/request_options.h"
 #include "core/models/json_read.h"
 
 // The one way the REST clients make a call and read its answer. The helpers

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/api/clients/rest_call.h"
-#include "core/api/http_failure.h"
-#include "core/api/request_options.h"
+#include "core/http/http_failure.h"
+#include "core/http/request_options.h"
 
 namespace vorelune {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/api/http_client.h"
 #include "core/api/http_client_provider.h"
 #include "core/di/provider.h"
+#include "core/http/http_client.h"
 #include "core/models/bootstrap_config.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"

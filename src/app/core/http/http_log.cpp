@@ -1,4 +1,4 @@
-#include "core/api/http_log.h"
+#include "core/http/http_log.h"
 
 namespace vorelune {
 

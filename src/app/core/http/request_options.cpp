@@ -1,4 +1,4 @@
-#include "core/api/request_options.h"
+#include "core/http/request_options.h"
 
 namespace vorelune {
 

@@ -1,4 +1,4 @@
-#include "core/api/json_body.h"
+#include "core/http/json_body.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 #include <exception>
 #include <memory>
 
-#include "core/api/http_response.h"
-#include "core/api/request_options.h"
+#include "core/http/http_response.h"
+#include "core/http/request_options.h"
 
 namespace vorelune {
 

@@ -1,4 +1,4 @@
-#include "core/api/cancel_token.h"
+#include "core/http/cancel_token.h"
 
 namespace vorelune {
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/api/cancel_token.h"
-#include "core/api/http_headers.h"
+#include "core/http/cancel_token.h"
+#include "core/http/http_headers.h"
 
 namespace vorelune {
 
@@ -28,16 +28,6 @@ enum class ResponseType {
     // is buffered (downloads). Rejected answers are still buffered and decoded.
     Stream,
 };
-
-// Names of the per-request flags kept in RequestOptions::extra.
-namespace request_flags {
-// Integer: retries already made for this request (absent = 0).
-inline const QString kRetryCount = QStringLiteral("retry_count");
-// Boolean: this request is already the replay after a token refresh.
-inline const QString kAuthRetry = QStringLiteral("auth_retry");
-// Boolean: a refresh was not possible; do not send the user to sign in.
-inline const QString kSuppressLoginRedirect = QStringLiteral("suppress_login_redirect");
-}  // namespace request_flags
 
 // The description of one request. The client shares it (std::shared_ptr)
 // between the interceptors, the answer and the failure, and a replay through
@@ -66,7 +56,7 @@ struct RequestOptions {
     // Any other body, sent as it is with the Content-Type the caller set.
     QByteArray rawBody;
     ResponseType responseType = ResponseType::Json;
-    // Per-request flags read and written by interceptors; see request_flags.
+    // Per-request flags read and written by interceptors; they survive replays.
     QVariantMap extra;
 
     // Unset: taken from the client. Zero: no time-out.

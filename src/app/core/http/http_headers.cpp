@@ -1,4 +1,4 @@
-#include "core/api/http_headers.h"
+#include "core/http/http_headers.h"
 
 namespace vorelune {
 

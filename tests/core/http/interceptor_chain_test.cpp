@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/api/http_client.h"
-#include "core/api/interceptor.h"
+#include "core/http/http_client.h"
+#include "core/http/interceptor.h"
 #include "support/async.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
@@ -197,6 +197,9 @@ TEST_F(InterceptorChainTest, OtherExceptionsEndTheCallUntouched) {
 
 namespace {
 
+// The flag a replaying interceptor leaves on the request it sends again.
+const QString kReplayed = QStringLiteral("replayed");
+
 // Stands in for the token interceptor: waits (as a refresh would) before
 // setting the bearer header, and replays a 401 once with a new token.
 class ReplayingAuth final : public Interceptor {
@@ -211,11 +214,11 @@ public:
 
     QCoro::Task<InterceptorAction> onError(HttpFailure failure) override {
         auto request = failure.request();
-        if (failure.statusCode() != 401 || request->flag(request_flags::kAuthRetry)) {
+        if (failure.statusCode() != 401 || request->flag(kReplayed)) {
             co_return InterceptorAction::next();
         }
         *token_ = "fresh";
-        request->extra[request_flags::kAuthRetry] = true;
+        request->extra[kReplayed] = true;
         std::optional<HttpFailure> replayFailure;
         try {
             HttpResponse answer = co_await client_.fetch(request);
@@ -251,7 +254,7 @@ TEST(InterceptorReplayTest, ReplayThroughFetchKeepsTheFlagsOfTheDescription) {
     me.extra[QStringLiteral("caller_note")] = "kept";
     const HttpResponse answer = await(client->request(me));
     EXPECT_EQ(answer.data, (Json{{"name", "Ana"}}));
-    EXPECT_TRUE(answer.request->flag(request_flags::kAuthRetry));
+    EXPECT_TRUE(answer.request->flag(kReplayed));
     EXPECT_EQ(answer.request->extra.value("caller_note").toString(), "kept");
     const auto seen = server.requests("GET", "/api/me");
     ASSERT_EQ(seen.size(), 2);
@@ -262,6 +265,6 @@ TEST(InterceptorReplayTest, ReplayThroughFetchKeepsTheFlagsOfTheDescription) {
     token = "stale";
     const HttpFailure failure = awaitFailure(client->get("/api/locked"));
     EXPECT_EQ(failure.statusCode(), 401);
-    EXPECT_TRUE(failure.request()->flag(request_flags::kAuthRetry));
+    EXPECT_TRUE(failure.request()->flag(kReplayed));
     EXPECT_EQ(server.requestCount("GET", "/api/locked"), 2);
 }

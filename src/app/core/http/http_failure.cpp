@@ -1,4 +1,4 @@
-#include "core/api/http_failure.h"
+#include "core/http/http_failure.h"
 
 namespace vorelune {
 

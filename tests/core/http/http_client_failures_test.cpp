@@ -4,7 +4,7 @@
 #include <QTcpServer>
 #include <functional>
 
-#include "core/api/http_client.h"
+#include "core/http/http_client.h"
 #include "support/async.h"
 #include "support/http_test_helpers.h"
 #include "support/http_unresponsive_listener.h"

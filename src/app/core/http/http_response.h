@@ -5,8 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "core/api/http_headers.h"
-#include "core/api/request_options.h"
+#include "core/http/http_headers.h"
+#include "core/http/request_options.h"
 
 namespace vorelune {
 

@@ -9,11 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/api/http_failure.h"
-#include "core/api/http_headers.h"
-#include "core/api/http_response.h"
-#include "core/api/interceptor.h"
-#include "core/api/request_options.h"
+#include "core/http/http_exchange.h"
+#include "core/http/http_failure.h"
+#include "core/http/http_headers.h"
+#include "core/http/http_response.h"
+#include "core/http/interceptor.h"
+#include "core/http/request_options.h"
 #include "core/utils/clock.h"
 
 class QNetworkAccessManager;
@@ -85,16 +86,11 @@ public:
     QCoro::Task<HttpResponse> httpDelete(QString path);
 
 private:
-    struct Exchange;
-    struct HopResult;
-
     // Fills what the description leaves to the client (base URL, default
     // headers, time-outs, JSON content type).
     void compose(RequestOptions& request) const;
     // The exchange itself, redirects included, without interceptors.
     QCoro::Task<HttpResponse> send(std::shared_ptr<RequestOptions> request);
-    QCoro::Task<HopResult> sendHop(std::shared_ptr<RequestOptions> request, QUrl url,
-                                   QByteArray method, QByteArray body, HttpHeaders headers);
 
     HttpClientOptions options_;
     std::shared_ptr<Clock> clock_;

@@ -1,4 +1,4 @@
-#include "core/api/interceptor.h"
+#include "core/http/interceptor.h"
 
 namespace vorelune {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/api/http_failure.h"
-#include "core/api/http_response.h"
-#include "core/api/request_options.h"
+#include "core/http/http_failure.h"
+#include "core/http/http_response.h"
+#include "core/http/request_options.h"
 
 namespace vorelune {
 

@@ -1,0 +1,390 @@
+#include "core/http/http_exchange.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <optional>
+
+#include "core/http/http_failure.h"
+#include "core/http/http_log.h"
+#include "core/http/network_error.h"
+#include "core/http/redirect_policy.h"
+#include "core/utils/clock.h"
+
+namespace vorelune {
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+// Non-empty values of repeated fields are joined as HTTP allows.
+void applyHeaders(QNetworkRequest& request, const HttpHeaders& headers) {
+    QList<QByteArray> seen;
+    for (const auto& [name, value] : headers.fields()) {
+        const QByteArray key = name.toLower();
+        if (seen.contains(key)) {
+            request.setRawHeader(name, request.rawHeader(name) + ", " + value);
+        } else {
+            seen.append(key);
+            request.setRawHeader(name, value);
+        }
+    }
+}
+
+HttpHeaders headersOf(const QNetworkReply& reply) {
+    HttpHeaders headers;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        headers.add(name, value);
+    }
+    return headers;
+}
+
+int statusOf(const QNetworkReply& reply) {
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The state of one exchange, shared with the reply's signal handlers. It
+// lives in the coroutine frame of runExchange, which disconnects every
+// handler before it goes away.
+struct Exchange {
+    enum class Phase { Connecting, Sending, Waiting };
+    enum class BodyMode { Undecided, Discard, Buffer, Stream };
+
+    Clock* clock = nullptr;
+    QPointer<QNetworkReply> reply;
+    RequestOptions* options = nullptr;
+    Ms connectTimeout{0};
+    Ms sendTimeout{0};
+    Ms receiveTimeout{0};
+    bool hasBody = false;
+    bool followRedirects = true;
+    qint64 maxBodyBytes = 0;
+    std::function<bool(int)> validateStatus;
+
+    Phase phase = Phase::Connecting;
+    bool finished = false;
+    Timer timer;
+    qint64 lastActivityMs = 0;
+    BodyMode mode = BodyMode::Undecided;
+    QByteArray body;
+    qint64 received = 0;
+    std::optional<NetworkErrorClass> abortedAs;
+    std::exception_ptr sinkError;
+
+    bool isConnected() const { return phase != Phase::Connecting; }
+
+    void start() {
+        if (connectTimeout.count() > 0) {
+            timer = clock->singleShot(connectTimeout, [this] {
+                abort({HttpFailureKind::ConnectTimeout,
+                       QStringLiteral("no connection within %1 ms").arg(connectTimeout.count())});
+            });
+        }
+    }
+
+    // The connection is up: the body (if any) goes out, then we wait.
+    void connected() {
+        if (isConnected()) {
+            return;
+        }
+        if (!hasBody) {
+            enterWaiting();
+            return;
+        }
+        phase = Phase::Sending;
+        timer.cancel();
+        if (sendTimeout.count() > 0) {
+            timer = clock->singleShot(sendTimeout, [this] {
+                abort({HttpFailureKind::SendTimeout,
+                       QStringLiteral("request not sent within %1 ms").arg(sendTimeout.count())});
+            });
+        }
+    }
+
+    // The request is out (or the server spoke first): from now on only the
+    // server's silence counts.
+    void enterWaiting() {
+        if (phase == Phase::Waiting || finished) {
+            return;
+        }
+        phase = Phase::Waiting;
+        timer.cancel();
+        lastActivityMs = clock->nowMs();
+        if (receiveTimeout.count() > 0) {
+            timer = clock->singleShot(receiveTimeout, [this] { checkSilence(); });
+        }
+    }
+
+    void activity() {
+        if (finished) {
+            return;
+        }
+        enterWaiting();
+        lastActivityMs = clock->nowMs();
+    }
+
+    // The receive timer is not restarted on every chunk: when it fires it
+    // checks how long the server has really been silent.
+    void checkSilence() {
+        const qint64 silent = clock->nowMs() - lastActivityMs;
+        if (silent >= receiveTimeout.count()) {
+            abort({HttpFailureKind::ReceiveTimeout,
+                   QStringLiteral("no answer within %1 ms").arg(receiveTimeout.count())});
+            return;
+        }
+        timer = clock->singleShot(Ms(receiveTimeout.count() - silent), [this] { checkSilence(); });
+    }
+
+    void decideBodyMode() {
+        if (mode != BodyMode::Undecided || !reply) {
+            return;
+        }
+        const int code = statusOf(*reply);
+        if (followRedirects && isRedirectStatus(code) && reply->hasRawHeader("Location")) {
+            mode = BodyMode::Discard;
+        } else if (options->responseType == ResponseType::Stream && validateStatus(code)) {
+            mode = BodyMode::Stream;
+        } else {
+            mode = BodyMode::Buffer;
+            bool known = false;
+            const qint64 announced =
+                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > maxBodyBytes) {
+                abort(tooLarge());
+            }
+        }
+    }
+
+    NetworkErrorClass tooLarge() const {
+        return {HttpFailureKind::BadResponse,
+                QStringLiteral("answer larger than %1 bytes").arg(maxBodyBytes)};
+    }
+
+    void readAvailable() {
+        if (abortedAs || sinkError) {
+            return;
+        }
+        activity();
+        decideBodyMode();
+        if (!reply || abortedAs || sinkError) {
+            return;
+        }
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty()) {
+            return;
+        }
+        received += chunk.size();
+        switch (mode) {
+            case BodyMode::Undecided:
+            case BodyMode::Discard:
+                return;
+            case BodyMode::Buffer:
+                if (body.size() + chunk.size() > maxBodyBytes) {
+                    abort(tooLarge());
+                    return;
+                }
+                body += chunk;
+                return;
+            case BodyMode::Stream:
+                try {
+                    if (options->onChunk) {
+                        options->onChunk(chunk);
+                    }
+                } catch (...) {
+                    sinkError = std::current_exception();
+                    timer.cancel();
+                    stopReply();
+                }
+                return;
+        }
+    }
+
+    void progress(qint64 total) {
+        if (!abortedAs && !sinkError && mode != BodyMode::Discard && mode != BodyMode::Undecided &&
+            options->onReceiveProgress) {
+            options->onReceiveProgress(received, total);
+        }
+    }
+
+    void abort(NetworkErrorClass why) {
+        if (abortedAs || !reply) {
+            return;
+        }
+        abortedAs = std::move(why);
+        timer.cancel();
+        stopReply();
+    }
+
+    // Queued: aborting right away would resume the awaiting coroutine inside
+    // this call, and that coroutine owns this exchange.
+    void stopReply() {
+        QMetaObject::invokeMethod(
+            reply.data(),
+            [target = reply] {
+                if (target) {
+                    target->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+QNetworkReply* startReply(QNetworkAccessManager& network, const ExchangeHop& hop) {
+    QNetworkRequest networkRequest(hop.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
+    applyHeaders(networkRequest, hop.headers);
+    const QByteArray& method = hop.method;
+    if (hop.body.isEmpty()) {
+        // Without a body no upload device is given: Qt reports requestSent
+        // only for requests that have none.
+        if (method == "POST" || method == "PUT" || method == "PATCH") {
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        }
+        return method == "GET"    ? network.get(networkRequest)
+               : method == "HEAD" ? network.head(networkRequest)
+                                  : network.sendCustomRequest(networkRequest, method);
+    }
+    if (!hop.headers.contains("Content-Type")) {
+        networkRequest.setRawHeader("Content-Type", "application/octet-stream");
+    }
+    if (method == "POST") {
+        return network.post(networkRequest, hop.body);
+    }
+    if (method == "PUT") {
+        return network.put(networkRequest, hop.body);
+    }
+    return network.sendCustomRequest(networkRequest, method, hop.body);
+}
+
+}  // namespace
+
+QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
+                                        std::shared_ptr<RequestOptions> request, ExchangeHop hop) {
+    const auto& token = request->cancelToken;
+    if (token && token->isCancelled()) {
+        throw HttpFailure(HttpFailureKind::Cancel, request, nullptr,
+                          QStringLiteral("request cancelled"));
+    }
+
+    QNetworkReply* reply = startReply(*context.network, hop);
+
+    Exchange ex;
+    ex.clock = context.clock;
+    ex.reply = reply;
+    ex.options = request.get();
+    ex.connectTimeout = request->connectTimeout.value_or(Ms(0));
+    ex.sendTimeout = request->sendTimeout.value_or(Ms(0));
+    ex.receiveTimeout = request->receiveTimeout.value_or(Ms(0));
+    ex.hasBody = !hop.body.isEmpty();
+    ex.followRedirects = request->followRedirects;
+    ex.maxBodyBytes = request->maxBodyBytes.value_or(context.maxBodyBytes);
+    ex.validateStatus = request->validateStatus;
+
+    int cancelSubscription = -1;
+    if (token) {
+        cancelSubscription = token->subscribe([&ex] {
+            ex.abort({HttpFailureKind::Cancel, QStringLiteral("request cancelled")});
+        });
+    }
+    // Runs on every way out, the exchange still alive: no handler may outlive it.
+    struct Cleanup {
+        QNetworkReply* reply;
+        std::shared_ptr<CancelToken> token;
+        int subscription;
+        ~Cleanup() {
+            if (token && subscription >= 0) {
+                token->unsubscribe(subscription);
+            }
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            if (!reply->isFinished()) {
+                reply->abort();
+            }
+            reply->deleteLater();
+        }
+    } cleanup{reply, token, cancelSubscription};
+
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [&ex] { ex.connected(); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [&ex](qint64 sent, qint64 total) {
+                         if (sent > 0) {
+                             ex.connected();
+                         }
+                         if (total > 0 && sent == total) {
+                             ex.enterWaiting();
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&ex] {
+        // Qt reports this once the head (and a first piece of the body) is
+        // written: only a bodiless request is then entirely out.
+        if (ex.hasBody) {
+            ex.connected();
+        } else {
+            ex.enterWaiting();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&ex] {
+        ex.activity();
+        ex.decideBodyMode();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&ex] { ex.readAvailable(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&ex](qint64, qint64 total) { ex.progress(total); });
+    ex.start();
+
+    if (!reply->isFinished()) {
+        co_await reply;
+    }
+    ex.finished = true;
+    ex.timer.cancel();
+
+    if (ex.sinkError) {
+        std::rethrow_exception(ex.sinkError);
+    }
+    auto partialAnswer = [&]() -> std::shared_ptr<const HttpResponse> {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            return nullptr;
+        }
+        auto answer = std::make_shared<HttpResponse>();
+        answer->request = request;
+        answer->statusCode = status.toInt();
+        answer->reasonPhrase =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        answer->headers = headersOf(*reply);
+        answer->url = hop.url;
+        return answer;
+    };
+    if (ex.abortedAs) {
+        throw HttpFailure(ex.abortedAs->kind, request, partialAnswer(), ex.abortedAs->message);
+    }
+    const int status = statusOf(*reply);
+    if (isTransportFailure(reply->error(), status)) {
+        const NetworkErrorClass error = classifyNetworkError(reply->error(), ex.isConnected());
+        qCDebug(lcHttp).noquote() << hop.method << redactedUrl(hop.url)
+                                  << "failed:" << error.message;
+        throw HttpFailure(error.kind, request, partialAnswer(), error.message);
+    }
+
+    // What arrived between the last readyRead and finished.
+    ex.readAvailable();
+    if (ex.abortedAs) {
+        throw HttpFailure(ex.abortedAs->kind, request, partialAnswer(), ex.abortedAs->message);
+    }
+    if (ex.sinkError) {
+        std::rethrow_exception(ex.sinkError);
+    }
+
+    ExchangeResult result;
+    result.status = status;
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    result.headers = headersOf(*reply);
+    result.body = std::move(ex.body);
+    result.url = hop.url;
+    co_return result;
+}
+
+}  // namespace vorelune

@@ -190,6 +190,7 @@ struct detail::LoopbackState {
     QList<Route> routes;
     QList<RecordedRequest> requests;
     int connections = 0;
+    bool closeOnAccept = false;
 
     // Records the request and picks what to answer.
     Reply answerFor(const RecordedRequest& request) {
@@ -402,9 +403,16 @@ public:
             while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 socket->setParent(this);
                 int id = 0;
+                bool close = false;
                 {
                     QMutexLocker lock(&shared_->mutex);
                     id = ++shared_->connections;
+                    close = shared_->closeOnAccept;
+                }
+                if (close) {
+                    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                    socket->disconnectFromHost();
+                    continue;
                 }
                 new Connection(socket, id, shared_);
             }
@@ -515,6 +523,11 @@ int LoopbackServer::requestCount(const QByteArray& method, const QString& path) 
 int LoopbackServer::connectionCount() const {
     QMutexLocker lock(&shared_->mutex);
     return shared_->connections;
+}
+
+void LoopbackServer::closeConnectionsOnAccept(bool close) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->closeOnAccept = close;
 }
 
 void LoopbackServer::clearRequests() {

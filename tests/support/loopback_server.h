@@ -137,6 +137,9 @@ public:
     int requestCount(const QByteArray& method, const QString& path) const;
     // Connections accepted so far.
     int connectionCount() const;
+    // From now on every connection is closed as soon as it is accepted,
+    // before any request is read.
+    void closeConnectionsOnAccept(bool close = true);
     void clearRequests();
 
 private:

@@ -171,26 +171,28 @@ TEST_F(AuthChainTest, FailuresThroughTheWholeChain) {
          0,
          false,
          {250ms, 500ms}},
-        {"GET dropped, then 503 twice: the first failure",
+        // A server that closes the connection was reached: another failure,
+        // neither retried nor a reason to sign in again.
+        {"GET closed mid-answer",
          "GET",
          kAlbums,
          {cut(), Reply::empty(503)},
          std::nullopt,
          std::nullopt,
-         "Network error: connection closed by the server",
+         "Unknown error: connection closed by the server",
+         0,
          1,
-         3,
          0,
          false,
-         {250ms, 500ms}},
-        {"POST dropped is not retried",
+         {}},
+        {"POST closed mid-answer",
          "POST",
          kAlbums,
          {cut()},
          std::nullopt,
          std::nullopt,
-         "Network error: connection closed by the server",
-         1,
+         "Unknown error: connection closed by the server",
+         0,
          1,
          0,
          false,
@@ -464,3 +466,14 @@ TEST_F(AuthChainTest, IsAuthRouteLooksAtTheFullPath) {
 }
 
 }  // namespace
+
+// A server that accepts connections and closes them at once was reached: the
+// caller gets another failure and stays signed in.
+TEST_F(AuthChainTest, ServerClosingEveryConnectionIsAnOtherFailure) {
+    server.closeConnectionsOnAccept();
+    const auto run = runChain(*clock, client->get(kAlbums));
+    EXPECT_EQ(run.apiError(), QStringLiteral("Unknown error: connection closed by the server"));
+    EXPECT_EQ(loginCalls, 0);
+    EXPECT_EQ(run.waits, std::vector<Ms>{});
+    EXPECT_FALSE(sessionCleared());
+}

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <functional>
+#include <vector>
 
 #include "core/http/http_client.h"
 #include "support/async.h"
@@ -102,32 +103,110 @@ TEST(HttpClientFailuresTest, SlowBodyThatKeepsComingIsNotCutOff) {
     EXPECT_GT(elapsed.elapsed(), 1500);
 }
 
-TEST(HttpClientFailuresTest, BrokenConnectionsAreConnectionErrors) {
+// Only a server that cannot be reached is a connection error; one that
+// accepted the connection and then closed it is another failure.
+TEST(HttpClientFailuresTest, ClosedConnectionsAreOtherFailuresUnreachableServersConnectionErrors) {
     LoopbackServer server;
     server.on("GET", "/closed", Reply::dropBeforeAnswer());
     server.on("GET", "/cut", Reply::json({{"items", std::string(2000, 'i')}}).dropMidBody(50));
     server.on(
         "GET", "/cut-chunked",
         Reply::text(QByteArray(5000, 'c'), 200, "application/json").chunked().dropMidBody(900));
+    LoopbackServer closing;
+    closing.closeConnectionsOnAccept();
     auto client = HttpClient::create(shortTimeouts());
 
     const struct {
         const char* label;
         QString url;
+        HttpFailureKind kind;
+        const char* message;
         int status;  // of the partial answer, 0 when none
     } cases[] = {
-        {"closed before answering", server.url("/closed"), 0},
-        {"closed mid-body", server.url("/cut"), 200},
-        {"closed mid-chunk", server.url("/cut-chunked"), 200},
-        {"nothing listening", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), 0},
+        {"closed right after accepting", closing.url("/x"), HttpFailureKind::Unknown,
+         "connection closed by the server", 0},
+        {"closed before answering", server.url("/closed"), HttpFailureKind::Unknown,
+         "connection closed by the server", 0},
+        {"closed mid-body", server.url("/cut"), HttpFailureKind::Unknown,
+         "connection closed by the server", 200},
+        {"closed mid-chunk", server.url("/cut-chunked"), HttpFailureKind::Unknown,
+         "connection closed by the server", 200},
+        {"nothing listening", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()),
+         HttpFailureKind::ConnectionError, "connection refused", 0},
     };
     for (const auto& c : cases) {
         const HttpFailure failure = awaitFailure(client->get(c.url));
-        EXPECT_EQ(failure.kind(), HttpFailureKind::ConnectionError)
-            << c.label << ": " << failure.toString().toStdString();
-        EXPECT_FALSE(failure.message().isEmpty()) << c.label;
+        EXPECT_EQ(failure.kind(), c.kind) << c.label << ": " << failure.toString().toStdString();
+        EXPECT_EQ(failure.message().toStdString(), c.message) << c.label;
         EXPECT_EQ(failure.statusCode(), c.status) << c.label;
     }
+}
+
+// Qt opens at most six connections to a host and holds further requests until
+// one frees up: that wait is not a connection being set up.
+TEST(HttpClientFailuresTest, RequestsQueuedBehindBusyConnectionsDoNotTimeOutAsConnects) {
+    LoopbackServer server;
+    server.on("GET", "/slow", Reply::json({{"slow", true}}).delayHeaders(6s));
+    HttpClientOptions options;
+    options.baseUrl = server.baseUrl();
+    options.connectTimeout = 5s;
+    options.receiveTimeout = 30s;
+    auto client = HttpClient::create(options);
+
+    constexpr int kRequests = 7;
+    int succeeded = 0;
+    std::vector<QString> failures;
+    auto one = [&](QCoro::Task<HttpResponse> task) -> QCoro::Task<> {
+        try {
+            const HttpResponse answer = co_await std::move(task);
+            if (answer.data == nlohmann::ordered_json{{"slow", true}}) {
+                ++succeeded;
+            }
+        } catch (const HttpFailure& failure) {
+            failures.push_back(failure.toString());
+        }
+    };
+    std::vector<QCoro::Task<>> runs;
+    for (int i = 0; i < kRequests; ++i) {
+        runs.push_back(one(client->get("/slow")));
+    }
+    ASSERT_TRUE(processUntil(
+        [&] { return succeeded + static_cast<int>(failures.size()) == kRequests; }, 30s));
+    EXPECT_EQ(succeeded, kRequests);
+    for (const QString& failure : failures) {
+        ADD_FAILURE() << failure.toStdString();
+    }
+    // The seventh really waited for a connection to free up.
+    EXPECT_LE(server.connectionCount(), 6);
+}
+
+// A request held in Qt's queue while its connection never comes up is still
+// bounded by the connect time-out, whether or not Qt named it when it
+// started connecting.
+TEST(HttpClientFailuresTest, QueuedRequestsToAServerThatNeverAcceptsTimeOut) {
+    UnresponsiveListener noHandshake(UnresponsiveListener::Mode::NoHandshake);
+    auto client = HttpClient::create(shortTimeouts());
+
+    constexpr int kRequests = 8;
+    std::vector<HttpFailureKind> kinds;
+    auto one = [&](QCoro::Task<HttpResponse> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const HttpFailure& failure) {
+            kinds.push_back(failure.kind());
+        }
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::vector<QCoro::Task<>> runs;
+    for (int i = 0; i < kRequests; ++i) {
+        runs.push_back(one(client->get(noHandshake.url(QStringLiteral("/x%1").arg(i)))));
+    }
+    ASSERT_TRUE(processUntil([&] { return static_cast<int>(kinds.size()) == kRequests; }, 10s));
+    for (const HttpFailureKind kind : kinds) {
+        EXPECT_EQ(kind, HttpFailureKind::ConnectTimeout) << toString(kind).toStdString();
+    }
+    EXPECT_LT(elapsed.elapsed(), 3000);
 }
 
 TEST(HttpClientFailuresTest, BodyEndedByAClosedConnectionIsCheckedAsJson) {

@@ -23,7 +23,9 @@ TEST(NetworkErrorTest, MapsQtErrorsToOurKindsAndWords) {
         {E::UnknownNetworkError, false, K::ConnectionError, "network unavailable"},
         {E::ProxyConnectionRefusedError, false, K::ConnectionError, "proxy error"},
         {E::ProxyTimeoutError, false, K::ConnectionError, "proxy error"},
-        {E::RemoteHostClosedError, true, K::ConnectionError, "connection closed by the server"},
+        // It was reached and dropped the exchange: not "unreachable".
+        {E::RemoteHostClosedError, false, K::Unknown, "connection closed by the server"},
+        {E::RemoteHostClosedError, true, K::Unknown, "connection closed by the server"},
         // A time-out of the socket belongs to the phase it happened in.
         {E::TimeoutError, false, K::ConnectTimeout, "the connection timed out"},
         {E::TimeoutError, true, K::ReceiveTimeout, "the connection timed out"},

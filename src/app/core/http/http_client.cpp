@@ -171,7 +171,7 @@ QCoro::Task<HttpResponse> HttpClient::send(std::shared_ptr<RequestOptions> reque
         // Arguments are built first: GCC 12 destroys a temporary made by ?:
         // inside a co_await expression twice.
         ExchangeHop next{url, method, hasBody ? body : QByteArray(), std::move(headers)};
-        const ExchangeContext context{network_.get(), clock_.get(), options_.maxBodyBytes};
+        const ExchangeContext context{network_.get(), clock_.get(), &live_, options_.maxBodyBytes};
         ExchangeResult hopResult = co_await runExchange(context, request, std::move(next));
         qCDebug(lcHttp).noquote() << method << redactedUrl(url) << hopResult.status << "after"
                                   << elapsed.elapsed() << "ms";

@@ -29,7 +29,8 @@ struct HttpClientOptions {
     // Joined in front of every relative request path; empty: paths are URLs.
     QString baseUrl;
     HttpHeaders headers;
-    // Until the connection is up (TLS included) and the request can be written.
+    // Setting up a connection for a request, TLS included, until the request
+    // is sent. A request that reuses an open connection has no such phase.
     Ms connectTimeout{0};
     // Once connected, until the whole request body is written. Only requests
     // with a body are concerned.
@@ -95,6 +96,7 @@ private:
     HttpClientOptions options_;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<QNetworkAccessManager> network_;
+    LiveExchanges live_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
 };
 

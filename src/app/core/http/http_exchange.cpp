@@ -13,6 +13,7 @@
 #include "core/http/network_error.h"
 #include "core/http/redirect_policy.h"
 #include "core/utils/clock.h"
+#include "core/utils/url_origin.h"
 
 namespace vorelune {
 
@@ -50,10 +51,17 @@ int statusOf(const QNetworkReply& reply) {
 // lives in the coroutine frame of runExchange, which disconnects every
 // handler before it goes away.
 struct Exchange {
-    enum class Phase { Connecting, Sending, Waiting };
+    enum class Phase {
+        Queued,      // in Qt's queue, no socket connecting for it yet
+        Connecting,  // a socket is connecting for it
+        Sending,     // connected, the body going out
+        Waiting,     // the request is out: only the server's silence counts
+    };
     enum class BodyMode { Undecided, Discard, Buffer, Stream };
 
     Clock* clock = nullptr;
+    LiveExchanges* live = nullptr;
+    QUrl url;
     QPointer<QNetworkReply> reply;
     RequestOptions* options = nullptr;
     Ms connectTimeout{0};
@@ -64,8 +72,9 @@ struct Exchange {
     qint64 maxBodyBytes = 0;
     std::function<bool(int)> validateStatus;
 
-    Phase phase = Phase::Connecting;
+    Phase phase = Phase::Queued;
     bool finished = false;
+    bool counted = false;
     Timer timer;
     qint64 lastActivityMs = 0;
     BodyMode mode = BodyMode::Undecided;
@@ -74,14 +83,55 @@ struct Exchange {
     std::optional<NetworkErrorClass> abortedAs;
     std::exception_ptr sinkError;
 
-    bool isConnected() const { return phase != Phase::Connecting; }
+    ~Exchange() {
+        if (counted) {
+            live->leave(url);
+        }
+    }
 
-    void start() {
+    bool isConnected() const { return phase == Phase::Sending || phase == Phase::Waiting; }
+
+    NetworkErrorClass connectTimedOut() const {
+        return {HttpFailureKind::ConnectTimeout,
+                QStringLiteral("no connection within %1 ms").arg(connectTimeout.count())};
+    }
+
+    // While queued, time passes against the connect time-out only when no
+    // request to this origin is out: then no connection is coming free and
+    // the ones Qt opens (or the host lookup) are what the request waits for.
+    void watchQueue() {
+        if (connectTimeout.count() <= 0) {
+            return;
+        }
+        timer = clock->singleShot(connectTimeout, [this] {
+            if (phase != Phase::Queued) {
+                return;
+            }
+            if (live->any(url)) {
+                watchQueue();
+                return;
+            }
+            abort(connectTimedOut());
+        });
+    }
+
+    // Qt names the request at the head of its queue when a socket starts
+    // connecting, possibly several times; the first one starts the clock.
+    void connecting() {
+        if (phase != Phase::Queued) {
+            return;
+        }
+        phase = Phase::Connecting;
+        timer.cancel();
         if (connectTimeout.count() > 0) {
-            timer = clock->singleShot(connectTimeout, [this] {
-                abort({HttpFailureKind::ConnectTimeout,
-                       QStringLiteral("no connection within %1 ms").arg(connectTimeout.count())});
-            });
+            timer = clock->singleShot(connectTimeout, [this] { abort(connectTimedOut()); });
+        }
+    }
+
+    void markLive() {
+        if (!counted) {
+            counted = true;
+            live->enter(url);
         }
     }
 
@@ -95,6 +145,7 @@ struct Exchange {
             return;
         }
         phase = Phase::Sending;
+        markLive();
         timer.cancel();
         if (sendTimeout.count() > 0) {
             timer = clock->singleShot(sendTimeout, [this] {
@@ -111,6 +162,7 @@ struct Exchange {
             return;
         }
         phase = Phase::Waiting;
+        markLive();
         timer.cancel();
         lastActivityMs = clock->nowMs();
         if (receiveTimeout.count() > 0) {
@@ -262,6 +314,36 @@ QNetworkReply* startReply(QNetworkAccessManager& network, const ExchangeHop& hop
 
 }  // namespace
 
+void LiveExchanges::enter(const QUrl& url) {
+    for (auto& [origin, count] : live_) {
+        if (sameOrigin(origin, url)) {
+            ++count;
+            return;
+        }
+    }
+    live_.append({url, 1});
+}
+
+void LiveExchanges::leave(const QUrl& url) {
+    for (qsizetype i = 0; i < live_.size(); ++i) {
+        if (sameOrigin(live_[i].first, url)) {
+            if (--live_[i].second <= 0) {
+                live_.removeAt(i);
+            }
+            return;
+        }
+    }
+}
+
+bool LiveExchanges::any(const QUrl& url) const {
+    for (const auto& [origin, count] : live_) {
+        if (count > 0 && sameOrigin(origin, url)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
                                         std::shared_ptr<RequestOptions> request, ExchangeHop hop) {
     const auto& token = request->cancelToken;
@@ -274,6 +356,8 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
 
     Exchange ex;
     ex.clock = context.clock;
+    ex.live = context.live;
+    ex.url = hop.url;
     ex.reply = reply;
     ex.options = request.get();
     ex.connectTimeout = request->connectTimeout.value_or(Ms(0));
@@ -307,6 +391,9 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
         }
     } cleanup{reply, token, cancelSubscription};
 
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
+                     [&ex] { ex.connecting(); });
+    // TLS is up: the connection is set up even before Qt writes the request.
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [&ex] { ex.connected(); });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [&ex](qint64 sent, qint64 total) {
@@ -333,7 +420,7 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&ex] { ex.readAvailable(); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [&ex](qint64, qint64 total) { ex.progress(total); });
-    ex.start();
+    ex.watchQueue();
 
     if (!reply->isFinished()) {
         co_await reply;

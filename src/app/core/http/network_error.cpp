@@ -8,8 +8,9 @@ NetworkErrorClass classifyNetworkError(QNetworkReply::NetworkError error, bool c
         case E::ConnectionRefusedError:
             return {HttpFailureKind::ConnectionError, QStringLiteral("connection refused")};
         case E::RemoteHostClosedError:
-            return {HttpFailureKind::ConnectionError,
-                    QStringLiteral("connection closed by the server")};
+            // The server was reached; it dropped the exchange (before or
+            // during its answer). Not "unreachable": the session is not at stake.
+            return {HttpFailureKind::Unknown, QStringLiteral("connection closed by the server")};
         case E::HostNotFoundError:
             return {HttpFailureKind::ConnectionError, QStringLiteral("host not found")};
         case E::TimeoutError:

@@ -18,7 +18,8 @@ struct NetworkErrorClass {
 
 // Maps an error of the network layer. `connected`: the request was out when
 // it failed, so a time-out was the server's silence rather than the
-// connection's.
+// connection's. Only a server that could not be reached is a connection
+// error; one that closed a connection it had accepted is another failure.
 NetworkErrorClass classifyNetworkError(QNetworkReply::NetworkError error, bool connected);
 
 // Whether a reply's error means the exchange itself failed. Qt turns every

@@ -26,8 +26,9 @@ bool _isDevServer(const QString& serverUrl) {
            host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
 }
 
-VoreluneApp::VoreluneApp(di::Container& container, QObject* parent)
-    : QObject(parent), container_(container), watcher_(container) {
+VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenRegistry> screens,
+                         QObject* parent)
+    : QObject(parent), container_(container), screens_(std::move(screens)), watcher_(container) {
     // Background services without a screen of their own are watched here so
     // they start with the app and live as long as it does; each is added to
     // the watch list below as it exists (session keep-alive, shared-session
@@ -53,7 +54,7 @@ void VoreluneApp::showRouter(const std::shared_ptr<AppRouter>& router) {
     // The old pages' views still point at their view models: those go once
     // the views have been removed.
     std::unique_ptr<RouterView> previous = std::move(routerView_);
-    routerView_ = std::make_unique<RouterView>(container_, router);
+    routerView_ = std::make_unique<RouterView>(container_, router, screens_);
     Q_EMIT routerChanged();
     if (previous) {
         delete retiredView_.data();

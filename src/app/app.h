@@ -8,6 +8,7 @@
 
 #include "core/di/container.h"
 #include "core/di/provider_watcher.h"
+#include "core/navigation/screen_registry.h"
 #include "core/settings/theme_mode.h"
 #include "core/theme/theme_palette.h"
 #include "shared/theme/app_theme.h"
@@ -41,7 +42,9 @@ class VoreluneApp : public QObject {
 public:
     static constexpr int kThemeAnimationMs = 200;
 
-    explicit VoreluneApp(di::Container& container, QObject* parent = nullptr);
+    // `screens` are the pages the routers show (appScreens() in the app).
+    VoreluneApp(di::Container& container, std::shared_ptr<const ScreenRegistry> screens,
+                QObject* parent = nullptr);
     ~VoreluneApp() override;
 
     QString title() const { return QStringLiteral("Vorelune"); }
@@ -67,6 +70,7 @@ private:
     void showRouter(const std::shared_ptr<AppRouter>& router);
 
     di::Container& container_;
+    std::shared_ptr<const ScreenRegistry> screens_;
     di::ProviderWatcher watcher_;
     ThemePalette palette_;
     int themeMode_ = 1;

@@ -1,24 +1,25 @@
 #include "main.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <clocale>
-#include <cstdio>
-#include <functional>
 
 #include "app.h"
+#include "app_screens.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
-#include "platform/file_locations.h"
-#include "platform/image_disk_cache.h"
+#include "core/utils/url_launcher.h"
 #include "platform/plugins.h"
 #include "platform/preferences_service.h"
-#include "platform/url_launcher.h"
 #include "platform/view_controller.h"
 #include "platform/window_manager.h"
 #include "shared/theme/theme_state.h"
+#include "shared/views/tinted_image_provider.h"
+#include "shared/views/view_url.h"
 
 namespace vorelune {
 
@@ -45,39 +46,33 @@ public:
     }
 };
 
-}  // namespace
-
-QStringList registerPlatformPlugins(PluginRegistry& registry) {
-    QStringList failed;
-    auto attempt = [&failed](const char* plugin, const std::function<void()>& bind) {
-        try {
-            bind();
-        } catch (const std::exception& error) {
-            failed.append(QString::fromLatin1(plugin));
-            std::fprintf(stderr,
-                         "Plugin %s threw an error: %s. The app may not work as expected until "
-                         "you remove this plugin.\n",
-                         plugin, error.what());
-        }
-    };
-    attempt("FileLocationsPlugin", [] { FileLocations::resolve(); });
-    attempt(qUtf8Printable(plugins::kPreferences),
-            [&] { registry.service<PreferencesService>(plugins::kPreferences); });
-    attempt(qUtf8Printable(plugins::kImageStore),
-            [&] { registry.service<ImageDiskCache>(plugins::kImageStore); });
-    attempt(qUtf8Printable(plugins::kUrlLauncher),
-            [&] { registry.service<UrlLauncher>(plugins::kUrlLauncher); });
-    return failed;
+// The platform services the app reaches through the container. The registry
+// owns them and outlives the container; a plug-in that failed to register
+// (already reported) leaves its provider to fail on first use.
+std::vector<di::Override> platformOverrides(const PluginRegistry& registry) {
+    std::vector<di::Override> overrides;
+    if (auto* launcher = registry.find<UrlLauncher>(plugins::kUrlLauncher)) {
+        overrides.push_back(di::overrideWithValue(
+            urlLauncherProvider, std::shared_ptr<UrlLauncher>(launcher, [](UrlLauncher*) {})));
+    }
+    return overrides;
 }
+
+}  // namespace
 
 QCoro::Task<> appMain(ViewController& controller) {
     QPointer<ViewController> guard(&controller);
-    registerPlatformPlugins(controller.registry());
 
     // 1. The toolkit: style before any control is loaded; mpv and number
-    //    formatting need the C numeric locale.
+    //    formatting need the C numeric locale. The views draw the bundled
+    //    images through the tinted image provider.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::setlocale(LC_NUMERIC, "C");
+    TintedImageProvider::install(controller.engine());
+    if (QQuickWindow* window = controller.window()) {
+        window->setIcon(QIcon(QPixmap::fromImage(
+            TintedImageProvider::tinted(QStringLiteral("logo"), QColor(0xA7, 0x8B, 0xFA)))));
+    }
 
     // 2. Decoded cover art kept in memory.
     controller.imageCache().setLimits(kImageCacheMaxEntries, kImageCacheMaxBytes);
@@ -104,16 +99,20 @@ QCoro::Task<> appMain(ViewController& controller) {
     }
     runtime->settings = std::make_shared<SettingsRepository>(*store, *runtime->clock);
 
-    // 7. The container, with exactly these two fixed values.
-    runtime->container = std::make_unique<di::Container>(std::vector<di::Override>{
+    // 7. The container: the two fixed values first, in this order, then the
+    //    platform services.
+    std::vector<di::Override> overrides{
         di::overrideWithValue(audioHandlerProvider, runtime->audioHandler),
         di::overrideWithValue(settingsRepositoryProvider, runtime->settings),
-    });
+    };
+    for (auto& service : platformOverrides(controller.registry())) {
+        overrides.push_back(std::move(service));
+    }
+    runtime->container = std::make_unique<di::Container>(std::move(overrides));
 
-    // 8. The root view.
-    runtime->root = std::make_unique<VoreluneApp>(*runtime->container);
-    QQmlComponent component(&controller.engine(),
-                            ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+    // 8. The root view, over every feature's screens.
+    runtime->root = std::make_unique<VoreluneApp>(*runtime->container, appScreens());
+    QQmlComponent component(&controller.engine(), viewUrl(QStringLiteral("VoreluneAppView")));
     // Qt 6.4 crashes creating from a component that failed to load: the
     // failure is reported here instead.
     if (!component.isReady()) {

@@ -6,7 +6,8 @@
 
 namespace vorelune::host {
 
-// Registers every platform plug-in, in a fixed order, each under its class name.
+// Registers the platform plug-ins that the app uses, in a fixed order, each
+// under its class name.
 void registerGeneratedPlugins(PluginRegistry& registry, QQuickWindow* window);
 
 }  // namespace vorelune::host

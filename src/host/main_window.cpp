@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "generated_plugin_registrant.h"
+#include "main.h"
 #include "platform/plugins.h"
 #include "platform/window_manager.h"
 
@@ -22,15 +23,14 @@ void MainWindow::awakeFromNib() {
     // Order matters: the content must not resize the window, and the
     // plug-ins must be in place before the app (started by the controller on
     // the next event-loop turn) looks them up.
-    viewController_ = std::make_unique<ViewController>();
+    viewController_ = std::make_unique<ViewController>(startApp);
     const QRect frame = geometry();
     viewController_->attachToWindow(this);
     setGeometry(frame);
     registerGeneratedPlugins(viewController_->registry(), this);
     // The window has woken: the app may show it now.
-    auto* windows = qobject_cast<QuickWindowManager*>(
-        viewController_->registry().registrarForPlugin(plugins::kWindowManager).service());
-    if (windows) {
+    if (auto* windows =
+            viewController_->registry().find<QuickWindowManager>(plugins::kWindowManager)) {
         windows->markReadyToShow();
     }
 }

@@ -2,23 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <functional>
 
+#include "app_screens.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/build_config.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
-#include "main.h"
-#include "platform/plugins.h"
-#include "platform/view_controller.h"
+#include "shared/views/app_shell.h"
 #include "shared/views/tinted_image_provider.h"
+#include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 
@@ -91,7 +93,7 @@ protected:
 TEST_F(RootViewTest, ShowsTitleThemeAndRibbonFromTheSettings) {
     auto settings = settingsWith(QStringLiteral("localhost:8080"), QStringLiteral("light"));
     di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
-    VoreluneApp app(container);
+    VoreluneApp app(container, appScreens());
     EXPECT_EQ(app.title(), QStringLiteral("Vorelune"));
     EXPECT_TRUE(app.devServer());
     EXPECT_EQ(app.themeMode(), 0);
@@ -102,7 +104,7 @@ TEST_F(RootViewTest, ShowsTitleThemeAndRibbonFromTheSettings) {
 TEST_F(RootViewTest, DefaultServerIsNotADevelopmentServerAndThemeIsDark) {
     auto settings = settingsWith(QString(), QString());
     di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
-    VoreluneApp app(container);
+    VoreluneApp app(container, appScreens());
     EXPECT_EQ(app.devServer(), _isDevServer(QString::fromLatin1(build::kDefaultServerUrl)));
     EXPECT_EQ(app.themeMode(), 1);
 }
@@ -114,13 +116,12 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
                                          : QStringLiteral("https://music.example.org"),
                                      QStringLiteral("dark"));
         di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
-        VoreluneApp app(container);
+        VoreluneApp app(container, appScreens());
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         TintedImageProvider::install(engine);
         QQuickWindow window;
-        QQmlComponent component(&engine,
-                                ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+        QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
         std::unique_ptr<QObject> view(component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
              {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
@@ -137,7 +138,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
     store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
     auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
     di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
-    VoreluneApp app(container);
+    VoreluneApp app(container, appScreens());
     ASSERT_TRUE(app.routerView());
     EXPECT_EQ(app.routerView()->router()->location(), QStringLiteral("/"));
 
@@ -146,7 +147,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
     TintedImageProvider::install(engine);
     QQuickWindow window;
     window.resize(1000, 700);
-    QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("VoreluneAppView")));
+    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
     std::unique_ptr<QObject> view(component.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
          {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
@@ -175,12 +176,65 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
     EXPECT_FALSE(shown(QStringLiteral("/settings")));
 }
 
-TEST(PlatformPluginsTest, EachMissingPluginIsReportedAndTheOthersStillBind) {
-    PluginRegistry registry;
-    plugins::registerUrlLauncher(registry.registrarForPlugin(plugins::kUrlLauncher));
-    registry.registrarForPlugin(plugins::kImageStore).setFailure(QStringLiteral("disk full"));
-    const QStringList failed = registerPlatformPlugins(registry);
-    EXPECT_EQ(failed, (QStringList{plugins::kPreferences, plugins::kImageStore}));
+TEST_F(RootViewTest, ATokenRefreshKeepsThePageOnScreenAndItsViewModel) {
+    store.seed(QStringLiteral("auth_token"), QStringLiteral("token-1"));
+    auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
+    di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
+    VoreluneApp app(container, appScreens());
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    TintedImageProvider::install(engine);
+    QQuickWindow window;
+    window.resize(1000, 700);
+    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
+         {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+
+    // Every slot showing "/catalog" (the shell's frame and the page inside
+    // it), with the view model each was given.
+    auto catalogSlots = [&] {
+        std::vector<std::pair<QQuickItem*, QObject*>> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("page:/catalog") && item->isVisible()) {
+                found.emplace_back(item, item->property("viewModel").value<QObject*>());
+            }
+            for (QQuickItem* child : item->childItems()) {
+                walk(child);
+            }
+        };
+        walk(root);
+        return found;
+    };
+    const std::shared_ptr<AppRouter> router = app.routerView()->router();
+    router->go(QStringLiteral("/catalog"));
+    ASSERT_TRUE(test::processUntil([&] { return catalogSlots().size() == 2; }));
+    const auto before = catalogSlots();
+    auto* shell = qobject_cast<AppShell*>(before.front().second);
+    ASSERT_TRUE(shell);
+    ASSERT_EQ(shell->pages()->count(), 1);
+    const QPointer<QObject> catalogModel =
+        shell->pages()->viewModel(shell->pages()->keys().front());
+    ASSERT_TRUE(catalogModel);
+
+    // What the refresh service does with a new token.
+    QSignalSpy rebuilt(&app, &VoreluneApp::routerChanged);
+    test::await(
+        settings->setAuthSession(QStringLiteral("token-2"), 3600, QStringLiteral("refresh-2")));
+    container.invalidate(authTokenProvider);
+    ASSERT_EQ(container.read(authTokenProvider), QStringLiteral("token-2"));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(app.routerView()->router(), router);
+    EXPECT_EQ(router->location(), QStringLiteral("/catalog"));
+    EXPECT_EQ(catalogSlots(), before);
+    ASSERT_TRUE(catalogModel);
+    EXPECT_EQ(shell->pages()->viewModel(shell->pages()->keys().front()), catalogModel.data());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/preferences_store.h"
+#include "core/settings/preferences_store.h"
 
 namespace vorelune::test {
 

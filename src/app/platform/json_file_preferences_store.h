@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/settings/preferences_store.h"
 #include "core/utils/clock.h"
 #include "platform/keychain.h"
-#include "platform/preferences_store.h"
 
 namespace vorelune {
 

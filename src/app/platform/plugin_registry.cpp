@@ -1,5 +1,8 @@
 #include "platform/plugin_registry.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace vorelune {
 
 PluginRegistry::~PluginRegistry() {
@@ -17,6 +20,20 @@ PluginRegistrar& PluginRegistry::registrarForPlugin(const QString& className) {
         order_.append(className);
     }
     return *slot;
+}
+
+void PluginRegistry::registerPlugin(const QString& className,
+                                    const std::function<void(PluginRegistrar&)>& registerEntry) {
+    PluginRegistrar& registrar = registrarForPlugin(className);
+    try {
+        registerEntry(registrar);
+    } catch (const std::exception& error) {
+        registrar.setFailure(QString::fromUtf8(error.what()));
+        std::fprintf(stderr,
+                     "Plugin %s threw an error: %s. The app may not work as expected until you "
+                     "remove this plugin.\n",
+                     qUtf8Printable(className), error.what());
+    }
 }
 
 bool PluginRegistry::hasPlugin(const QString& className) const {

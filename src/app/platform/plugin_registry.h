@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,9 +44,23 @@ public:
 
     // One registrar per plug-in class name; asking twice gives the same one.
     PluginRegistrar& registrarForPlugin(const QString& className);
+    // Runs one plug-in's registration entry on its registrar. A failure is
+    // kept on the registrar and reported once, here, by one line on the
+    // standard error; the caller goes on with the next plug-in.
+    void registerPlugin(const QString& className,
+                        const std::function<void(PluginRegistrar&)>& registerEntry);
     bool hasPlugin(const QString& className) const;
     // Class names in the order their registrars were first asked for.
     const QStringList& registrationOrder() const { return order_; }
+
+    // The service a plug-in published, as T, or null when the plug-in is
+    // absent (its failure was reported when it registered) or published
+    // something else.
+    template <typename T>
+    T* find(const QString& className) const {
+        auto it = registrars_.find(className);
+        return it == registrars_.end() ? nullptr : qobject_cast<T*>(it->second->service());
+    }
 
     // The service a plug-in published, as T; throws PluginMissing when the
     // plug-in is absent or published nothing of that type.

@@ -4,7 +4,7 @@
 
 namespace vorelune {
 
-bool UrlLauncher::isLaunchable(const QUrl& url) {
+bool DesktopUrlLauncher::isLaunchable(const QUrl& url) {
     // Only what the app needs to open: pages on the web and files it wrote.
     // Anything else (custom schemes, scripts) could start arbitrary handlers.
     if (!url.isValid()) {

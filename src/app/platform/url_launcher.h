@@ -1,29 +1,20 @@
 #pragma once
 
-#include <QObject>
 #include <QUrl>
 
-#include <qcoro/qcorotask.h>
+#include "core/utils/url_launcher.h"
 
 namespace vorelune {
 
-// Opens web pages in the default browser and local files with their default
-// application.
-class UrlLauncher : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // False when the URL is not http(s) or file, or the system refused it.
-    virtual QCoro::Task<bool> launch(QUrl url) = 0;
-
-    static bool isLaunchable(const QUrl& url);
-};
-
+// The desktop's handlers, through QDesktopServices.
 class DesktopUrlLauncher final : public UrlLauncher {
     Q_OBJECT
 public:
     using UrlLauncher::UrlLauncher;
+    // False as well for anything but http(s) and local files.
     QCoro::Task<bool> launch(QUrl url) override;
+
+    static bool isLaunchable(const QUrl& url);
 };
 
 }  // namespace vorelune

@@ -1,13 +1,7 @@
 #include "platform/view_controller.h"
 
 #include <QCoreApplication>
-#include <QIcon>
-#include <QPixmap>
-#include <QTimer>
 #include <cstdio>
-
-#include "main.h"
-#include "shared/views/tinted_image_provider.h"
 
 namespace vorelune {
 
@@ -16,12 +10,8 @@ ViewController::ViewController(Entry entry, QObject* parent)
     // Views import the app's own module ("import Vorelune"), compiled into
     // the library under this prefix.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    TintedImageProvider::install(*engine_);
     content_ = new QQuickItem;
     QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
-    if (!entry) {
-        entry = [](ViewController& controller) { startApp(controller); };
-    }
     // Queued: the host finishes waking the window and registers the plug-ins
     // before the app runs.
     QMetaObject::invokeMethod(
@@ -41,14 +31,8 @@ void ViewController::setApp(std::unique_ptr<QObject> app, QQuickItem* rootView) 
     rootView_ = rootView;
 }
 
-QUrl ViewController::viewUrl(const QString& typeName) {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Vorelune/%1.qml").arg(typeName));
-}
-
 void ViewController::attachToWindow(QQuickWindow* window) {
     window_ = window;
-    window->setIcon(QIcon(QPixmap::fromImage(
-        TintedImageProvider::tinted(QStringLiteral("logo"), QColor(0xA7, 0x8B, 0xFA)))));
     content_->setParentItem(window->contentItem());
     content_->setSize(window->contentItem()->size());
     auto resize = [this] {

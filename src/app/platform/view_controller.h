@@ -22,13 +22,11 @@ class ViewController : public QObject {
 public:
     using Entry = std::function<void(ViewController&)>;
 
-    // `entry` is the app's entry point; the default runs the Vorelune app.
-    explicit ViewController(Entry entry = {}, QObject* parent = nullptr);
+    // `entry` is the app's entry point, handed over by the host.
+    explicit ViewController(Entry entry, QObject* parent = nullptr);
     ~ViewController() override;
 
     QQmlEngine& engine() { return *engine_; }
-    // Where a view of the app's QML module is found (by its type name).
-    static QUrl viewUrl(const QString& typeName);
     PluginRegistry& registry() { return registry_; }
     ImageMemoryCache& imageCache() { return imageCache_; }
 

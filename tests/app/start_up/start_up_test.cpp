@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 
 #include "app.h"
+#include "main.h"
 #include "platform/plugins.h"
 #include "platform/view_controller.h"
 #include "platform/window_manager.h"
@@ -16,11 +17,10 @@ namespace {
 // the next event-loop turn, after the plug-ins are in place.
 TEST(StartUpTest, ShowsTheWindowThenPutsTheRootViewInIt) {
     QQuickWindow window;
-    ViewController controller;
+    ViewController controller(startApp);
     controller.attachToWindow(&window);
     PluginRegistry& registry = controller.registry();
     plugins::registerPreferences(registry.registrarForPlugin(plugins::kPreferences));
-    plugins::registerImageStore(registry.registrarForPlugin(plugins::kImageStore));
     plugins::registerUrlLauncher(registry.registrarForPlugin(plugins::kUrlLauncher));
     plugins::registerWindowManager(registry.registrarForPlugin(plugins::kWindowManager), &window);
 
@@ -32,10 +32,12 @@ TEST(StartUpTest, ShowsTheWindowThenPutsTheRootViewInIt) {
     ASSERT_TRUE(test::processUntil([&] { return controller.rootView() != nullptr; }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.title(), QStringLiteral("Vorelune"));
+    EXPECT_FALSE(window.icon().isNull());
     EXPECT_EQ(controller.rootView()->parentItem(), controller.contentItem());
     EXPECT_EQ(controller.imageCache().maxEntries(), 800);
     EXPECT_EQ(controller.imageCache().maxBytes(), 268'435'456);
-    auto* root = qobject_cast<VoreluneApp*>(controller.rootView()->property("app").value<QObject*>());
+    auto* root =
+        qobject_cast<VoreluneApp*>(controller.rootView()->property("app").value<QObject*>());
     ASSERT_TRUE(root);
     EXPECT_EQ(root->themeMode(), 1);  // nothing stored: dark
 }

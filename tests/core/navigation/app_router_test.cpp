@@ -240,7 +240,7 @@ protected:
     int rebuilds = 0;
 };
 
-TEST_F(AppRouterProviderTest, RebuildsOnTokenOrFlagChangeAndStartsAgainAtTheSplash) {
+TEST_F(AppRouterProviderTest, RebuildsOnlyWhenSigningInIsNeededOrNoLongerNeeded) {
     auto first = container->read(appRouterProvider);
     EXPECT_EQ(first->location(), QStringLiteral("/"));
     first->go(QStringLiteral("/settings"));
@@ -256,32 +256,40 @@ TEST_F(AppRouterProviderTest, RebuildsOnTokenOrFlagChangeAndStartsAgainAtTheSpla
     container->read(requireLoginProvider.notifier()).setState(false);
     auto third = container->read(appRouterProvider);
     EXPECT_EQ(third->location(), QStringLiteral("/"));
-    third->go(QStringLiteral("/rift"));
+    third->go(QStringLiteral("/catalog/album/7"));
     EXPECT_EQ(rebuilds, 2);
 
-    // A refreshed token that changes the stored value rebuilds too.
+    // A background refresh swaps one valid token for another: same router,
+    // same place, same history.
     test::await(
         settings->setAuthSession(QStringLiteral("token-2"), 3600, QStringLiteral("refresh")));
     container->invalidate(authTokenProvider);
-    auto fourth = container->read(appRouterProvider);
-    EXPECT_NE(fourth, third);
-    EXPECT_EQ(fourth->location(), QStringLiteral("/"));
-    EXPECT_EQ(rebuilds, 3);
-
-    // Re-reading the same token changes nothing: the user stays where they are.
-    fourth->go(QStringLiteral("/player"));
-    container->invalidate(authTokenProvider);
-    EXPECT_EQ(container->read(appRouterProvider), fourth);
-    EXPECT_EQ(fourth->location(), QStringLiteral("/player"));
-    EXPECT_EQ(rebuilds, 3);
+    EXPECT_EQ(container->read(authTokenProvider), QStringLiteral("token-2"));
+    EXPECT_EQ(container->read(appRouterProvider), third);
+    EXPECT_EQ(third->location(), QStringLiteral("/catalog/album/7"));
+    EXPECT_EQ(rebuilds, 2);
 
     // Signing out: no token, so "/settings" lands on "/login".
     test::await(settings->clearAuthSession());
     container->invalidate(authTokenProvider);
-    auto fifth = container->read(appRouterProvider);
-    EXPECT_EQ(fifth->location(), QStringLiteral("/login"));
-    fifth->go(QStringLiteral("/settings"));
-    EXPECT_EQ(fifth->location(), QStringLiteral("/login"));
+    auto fourth = container->read(appRouterProvider);
+    EXPECT_NE(fourth, third);
+    EXPECT_EQ(fourth->location(), QStringLiteral("/login"));
+    fourth->go(QStringLiteral("/settings"));
+    EXPECT_EQ(fourth->location(), QStringLiteral("/login"));
+    EXPECT_EQ(rebuilds, 3);
+
+    // The flag raised while signed out changes nothing the user could see.
+    container->read(requireLoginProvider.notifier()).setState(true);
+    EXPECT_EQ(container->read(appRouterProvider), fourth);
+
+    // Signing in (token stored, then the flag cleared) rebuilds once, at "/".
+    test::await(
+        settings->setAuthSession(QStringLiteral("token-3"), 3600, QStringLiteral("refresh")));
+    container->invalidate(authTokenProvider);
+    EXPECT_EQ(container->read(appRouterProvider), fourth);
+    container->read(requireLoginProvider.notifier()).setState(false);
+    EXPECT_EQ(container->read(appRouterProvider)->location(), QStringLiteral("/"));
     EXPECT_EQ(rebuilds, 4);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "app_screens.h"
 #include "core/di/container.h"
 #include "core/session/auth_refresh_service_provider.h"
 #include "core/session/session_controller.h"
@@ -226,7 +227,7 @@ TEST_F(SessionKeepAliveTest, RootViewStartsTheKeepAlive) {
          di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
     EXPECT_FALSE(root.exists(sessionKeepAliveProvider));
     {
-        VoreluneApp app(root);
+        VoreluneApp app(root, appScreens());
         EXPECT_TRUE(root.exists(sessionKeepAliveProvider));
         // The refresh is armed 45 s before expiry.
         clock->advance(Ms(10 * kMinute - 45'001));

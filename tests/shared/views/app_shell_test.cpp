@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_screens.h"
 #include "core/navigation/app_router.h"
 
 namespace vorelune {
@@ -31,7 +32,7 @@ TEST(AppShellTest, IndexFromLocationLightsTheRightDestination) {
 TEST(AppShellTest, FollowsTheShellLocationAndNavigatesToDestinations) {
     auto router = buildAppRouter(false);
     router->go(QStringLiteral("/home"));
-    AppShell shell(router);
+    AppShell shell(router, *appScreens());
     QStringList labels;
     for (const auto& destination : shell.destinations()) {
         labels.append(destination.toMap().value(QStringLiteral("label")).toString());

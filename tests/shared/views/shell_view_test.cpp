@@ -2,15 +2,16 @@
 
 #include <QTest>
 
+#include "app_screens.h"
 #include "core/di/container.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
-#include "platform/view_controller.h"
 #include "qml_view_helpers.h"
 #include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
+#include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 
@@ -31,7 +32,7 @@ protected:
             di::overrideWithValue(settingsRepositoryProvider, settings),
             di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
         router = container->read(appRouterProvider);
-        routerView = std::make_unique<RouterView>(*container, router);
+        routerView = std::make_unique<RouterView>(*container, router, appScreens());
         test::prepareEngine(engine);
     }
 
@@ -47,7 +48,7 @@ protected:
         router->go(location);
         window.resize(width, height);
         if (!view) {
-            QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("PageStack")));
+            QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
             view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
                 {{QStringLiteral("pages"), QVariant::fromValue(routerView->pages())},
                  {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));

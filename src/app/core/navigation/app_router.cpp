@@ -341,7 +341,35 @@ QStringList AppRouter::routeNames() const {
     return names;
 }
 
-std::shared_ptr<AppRouter> buildAppRouter(bool requireLogin) {
+namespace {
+
+QString childPath(const QString& parent, const QString& path) {
+    if (path.startsWith(QLatin1Char('/'))) {
+        return path;
+    }
+    return parent.endsWith(QLatin1Char('/')) ? parent + path : parent + QLatin1Char('/') + path;
+}
+
+void collectEntries(const std::vector<RouteDefinition>& routes, const QString& parent, bool shell,
+                    std::vector<RouteEntry>& out) {
+    for (const auto& route : routes) {
+        const QString path = childPath(parent, route.path);
+        out.push_back({route.name, path, shell});
+        collectEntries(route.children, path, shell, out);
+    }
+}
+
+}  // namespace
+
+std::vector<RouteEntry> routeEntries(const RouteTable& table) {
+    std::vector<RouteEntry> out;
+    collectEntries(table.before, QStringLiteral("/"), false, out);
+    collectEntries(table.shell, QStringLiteral("/"), true, out);
+    collectEntries(table.after, QStringLiteral("/"), false, out);
+    return out;
+}
+
+RouteTable appRouteTable() {
     RouteTable table;
     table.before = {{QStringLiteral("/"), QStringLiteral("splash"), {}}};
     table.shell = {
@@ -359,13 +387,17 @@ std::shared_ptr<AppRouter> buildAppRouter(bool requireLogin) {
         {QStringLiteral("/player"), QStringLiteral("player"), {}},
     };
     table.after = {{QStringLiteral("/login"), QStringLiteral("login"), {}}};
+    return table;
+}
+
+std::shared_ptr<AppRouter> buildAppRouter(bool requireLogin) {
     RedirectRule redirect = [requireLogin](const QString& location) -> std::optional<QString> {
         if (requireLogin && split(location).path != QLatin1String(routes::kLogin)) {
             return QString::fromLatin1(routes::kLogin);
         }
         return std::nullopt;
     };
-    return std::make_shared<AppRouter>(std::move(table), std::move(redirect),
+    return std::make_shared<AppRouter>(appRouteTable(), std::move(redirect),
                                        QString::fromLatin1(routes::kSplash));
 }
 

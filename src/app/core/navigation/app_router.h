@@ -114,8 +114,23 @@ private:
     std::uint64_t lastKey_ = 0;
 };
 
-// The app's route table and redirect rule: a user who must sign in (flag
-// raised, or no access token) is sent to "/login" from anywhere else.
+// One route of a tree with its full path (e.g. "/catalog/album/:id").
+struct RouteEntry {
+    QString name;
+    QString path;
+    bool shell = false;  // shown inside the shell's frame
+};
+
+// Every route of `table` in table order (parents before their children).
+std::vector<RouteEntry> routeEntries(const RouteTable& table);
+
+// The app's route tree: every path, name and nesting, and which routes the
+// shell frames. Each route's screen is registered by its feature.
+RouteTable appRouteTable();
+
+// The app's router over appRouteTable(), starting at "/": a user who must
+// sign in (flag raised, or no access token) is sent to "/login" from
+// anywhere else.
 std::shared_ptr<AppRouter> buildAppRouter(bool requireLogin);
 
 namespace routes {

@@ -4,11 +4,16 @@
 
 namespace vorelune {
 
-std::shared_ptr<AppRouter> makeAppRouter(di::Ref& ref) {
+bool readRequireLogin(di::Ref& ref) {
     const std::optional<QString> token = ref.watch(authTokenProvider);
     const bool loginFlag = ref.watch(requireLoginProvider);
-    const bool requireLogin = loginFlag || !token || token->isEmpty();
-    return buildAppRouter(requireLogin);
+    return loginFlag || !token || token->isEmpty();
+}
+
+std::shared_ptr<AppRouter> makeAppRouter(di::Ref& ref) {
+    // Watching the computed value, not the token: the container tells the
+    // router only when the value differs.
+    return buildAppRouter(ref.watch(routerRequireLoginProvider));
 }
 
 }  // namespace vorelune

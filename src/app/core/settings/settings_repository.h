@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
+#include "core/settings/preferences_store.h"
 #include "core/settings/theme_mode.h"
 #include "core/utils/clock.h"
-#include "platform/preferences_store.h"
 
 namespace vorelune {
 

@@ -1,31 +1,15 @@
 #include "shared/views/app_shell.h"
 
-#include <array>
-
 #include "core/navigation/app_router.h"
 
 namespace vorelune {
 
-namespace {
-
-struct Destination {
-    const char* label;
-    const char* icon;
-    const char* route;
-};
-
-constexpr std::array<Destination, 5> kDestinations{{
-    {"Accueil", "home", routes::kHome},
-    {"Explorer", "search", routes::kCatalog},
-    {"Lecteur", "play_circle", routes::kPlayer},
-    {"Rift", "equalizer", routes::kRift},
-    {"Profil", "person", routes::kSettings},
-}};
-
-}  // namespace
-
-AppShell::AppShell(std::shared_ptr<AppRouter> router, QObject* parent)
+AppShell::AppShell(std::shared_ptr<AppRouter> router, const ScreenRegistry& screens,
+                   QObject* parent)
     : QObject(parent), router_(std::move(router)), pages_(router_.get()) {
+    for (const ScreenRegistration* screen : screens.shellTabs()) {
+        destinations_.push_back({screen->tab->label, screen->tab->icon, screen->path});
+    }
     connect(router_.get(), &AppRouter::changed, this, &AppShell::follow);
     follow();
 }
@@ -67,10 +51,10 @@ int AppShell::_indexFromLocation(const QString& path) {
 }
 
 void AppShell::_navigate(int index) {
-    if (index < 0 || index >= static_cast<int>(kDestinations.size())) {
+    if (index < 0 || index >= static_cast<int>(destinations_.size())) {
         return;
     }
-    router_->go(QString::fromLatin1(kDestinations[index].route));
+    router_->go(destinations_[static_cast<std::size_t>(index)].route);
 }
 
 bool AppShell::showMiniPlayer() const {
@@ -79,10 +63,10 @@ bool AppShell::showMiniPlayer() const {
 
 QVariantList AppShell::destinations() const {
     QVariantList out;
-    for (const auto& d : kDestinations) {
-        out.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(d.label)},
-                               {QStringLiteral("icon"), QString::fromLatin1(d.icon)},
-                               {QStringLiteral("route"), QString::fromLatin1(d.route)}});
+    for (const auto& d : destinations_) {
+        out.append(QVariantMap{{QStringLiteral("label"), d.label},
+                               {QStringLiteral("icon"), d.icon},
+                               {QStringLiteral("route"), d.route}});
     }
     return out;
 }

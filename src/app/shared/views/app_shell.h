@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
+#include "core/navigation/screen_registry.h"
 #include "shared/views/page_stack_model.h"
 
 namespace vorelune {
@@ -13,7 +15,8 @@ class AppRouter;
 
 // The frame around the pages of the shell routes: which destination is lit,
 // whether the mini player has its place under the page, and the shell's own
-// page stack. The selected destination follows the shell's location.
+// page stack. The destinations are the screens registered with a shell tab;
+// the selected one follows the shell's location.
 class AppShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString location READ location NOTIFY changed)
@@ -25,11 +28,12 @@ class AppShell : public QObject {
     Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
 
 public:
-    explicit AppShell(std::shared_ptr<AppRouter> router, QObject* parent = nullptr);
+    AppShell(std::shared_ptr<AppRouter> router, const ScreenRegistry& screens,
+             QObject* parent = nullptr);
 
     // The destination lit for a path: search and library light up "Explorer".
     static int _indexFromLocation(const QString& path);
-    // Goes to the route of destination `index` (0 to 4).
+    // Goes to the route of destination `index`.
     Q_INVOKABLE void _navigate(int index);
 
     QString location() const { return location_; }
@@ -45,9 +49,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    struct Destination {
+        QString label;
+        QString icon;
+        QString route;
+    };
+
     void follow();
 
     std::shared_ptr<AppRouter> router_;
+    std::vector<Destination> destinations_;
     PageStackModel pages_;
     QString location_;
 };

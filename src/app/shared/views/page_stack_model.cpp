@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "platform/view_controller.h"
+#include "shared/views/view_url.h"
 
 namespace vorelune {
 
@@ -182,7 +182,7 @@ QVariant PageStackModel::data(const QModelIndex& index, int role) const {
         case KeyRole:
             return QVariant::fromValue(static_cast<qint64>(row.key));
         case ViewUrlRole:
-            return ViewController::viewUrl(row.viewType);
+            return viewUrl(row.viewType);
         case ViewModelRole:
             return QVariant::fromValue(row.model.get());
         case PhaseRole:

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
+
+#include "core/navigation/screen_registry.h"
 
 namespace vorelune {
 
@@ -19,5 +22,10 @@ public:
 private:
     QString title_;
 };
+
+// The registration of a route that shows a placeholder page until its
+// feature has a screen.
+ScreenRegistration placeholderScreen(QString routeName, QString path, QString title,
+                                     std::optional<ShellTab> tab = std::nullopt);
 
 }  // namespace vorelune

@@ -3,18 +3,30 @@
 #include <QLoggingCategory>
 
 #include "core/di/async_value.h"
-#include "core/navigation/app_pages.h"
 #include "core/navigation/app_router.h"
 #include "shared/views/app_shell.h"
+#include "shared/views/router_error_page_model.h"
 
 namespace vorelune {
 
 Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
 
-RouterView::RouterView(di::Container& container, std::shared_ptr<AppRouter> router, QObject* parent)
+namespace {
+
+// The router's own page for a location it cannot show (`message` says why).
+PageStackModel::PageView errorPage(const PageContext& context, const QString& message) {
+    return {QStringLiteral("RouterErrorPage"),
+            std::make_unique<RouterErrorPageModel>(context.router, message)};
+}
+
+}  // namespace
+
+RouterView::RouterView(di::Container& container, std::shared_ptr<AppRouter> router,
+                       std::shared_ptr<const ScreenRegistry> screens, QObject* parent)
     : QObject(parent),
       container_(container),
       router_(std::move(router)),
+      screens_(std::move(screens)),
       pages_(std::make_unique<PageStackModel>(router_.get())) {
     connect(router_.get(), &AppRouter::changed, this, &RouterView::sync);
     sync();
@@ -28,22 +40,20 @@ QObject* RouterView::routerObject() const {
 
 PageStackModel::PageView RouterView::makePage(const RoutePage& page) {
     const PageContext context{container_, router_, page.params, page.location};
-    const PageDefinition* definition = page.isError() ? nullptr : pageFor(page.name);
-    if (definition) {
+    const ScreenRegistration* screen = page.isError() ? nullptr : screens_->find(page.name);
+    if (screen) {
         try {
-            return {definition->viewType, definition->makeModel(context)};
+            return {screen->viewType, screen->makeModel(context)};
         } catch (...) {
             // A page that cannot be made shows why instead of taking the app down.
             const QString reason = di::describeException(std::current_exception());
             qCWarning(lcNavigation) << "page" << page.name << "could not be made:" << reason;
-            const PageDefinition error = routerErrorPage(reason);
-            return {error.viewType, error.makeModel(context)};
+            return errorPage(context, reason);
         }
     }
-    const QString message =
-        page.isError() ? page.error : QStringLiteral("Aucune page pour « %1 ».").arg(page.name);
-    const PageDefinition error = routerErrorPage(message);
-    return {error.viewType, error.makeModel(context)};
+    return errorPage(context, page.isError()
+                                  ? page.error
+                                  : QStringLiteral("Aucune page pour « %1 ».").arg(page.name));
 }
 
 void RouterView::sync() {
@@ -55,7 +65,7 @@ void RouterView::sync() {
         if (entry.shell) {
             page.make = [this] {
                 return PageStackModel::PageView{QStringLiteral("AppShell"),
-                                                std::make_unique<AppShell>(router_)};
+                                                std::make_unique<AppShell>(router_, *screens_)};
             };
         } else {
             page.make = [this, routePage = entry.page] { return makePage(routePage); };

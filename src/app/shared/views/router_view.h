@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/di/container.h"
+#include "core/navigation/screen_registry.h"
 #include "shared/views/page_stack_model.h"
 
 namespace vorelune {
@@ -13,7 +14,8 @@ struct RoutePage;
 
 // Turns one router's stacks into pages: the top-level stack, where the shell
 // is one page (an AppShell holding the stack of its own navigator), and the
-// pages of each route from the page table. Views show `pages` with PageStack.
+// pages of each route from the registered screens. Views show `pages` with
+// PageStack.
 class RouterView : public QObject {
     Q_OBJECT
     Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
@@ -21,7 +23,7 @@ class RouterView : public QObject {
 
 public:
     RouterView(di::Container& container, std::shared_ptr<AppRouter> router,
-               QObject* parent = nullptr);
+               std::shared_ptr<const ScreenRegistry> screens, QObject* parent = nullptr);
     ~RouterView() override;
 
     PageStackModel* pages() { return pages_.get(); }
@@ -34,6 +36,7 @@ private:
 
     di::Container& container_;
     std::shared_ptr<AppRouter> router_;
+    std::shared_ptr<const ScreenRegistry> screens_;
     std::unique_ptr<PageStackModel> pages_;
 };
 

@@ -5,18 +5,19 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include "app_screens.h"
 #include "core/api/http_client_provider.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/update/update_actions.h"
 #include "core/utils/clock_provider.h"
+#include "core/utils/url_launcher.h"
 #include "features/bootstrap/presentation/splash_screen_model.h"
-#include "platform/url_launcher_provider.h"
-#include "platform/view_controller.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/theme_state.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_view.h"
+#include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
@@ -274,8 +275,8 @@ TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
     test::prepareEngine(engine);
     QQuickWindow window;
     window.resize(1000, 720);
-    RouterView routerView(*container, router);
-    QQmlComponent component(&engine, ViewController::viewUrl(QStringLiteral("PageStack")));
+    RouterView routerView(*container, router, appScreens());
+    QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
     std::unique_ptr<QQuickItem> view(
         qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())},

@@ -9,8 +9,8 @@
 #include "core/navigation/app_router.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_actions.h"
+#include "core/utils/url_launcher.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
-#include "platform/url_launcher_provider.h"
 
 namespace vorelune {
 

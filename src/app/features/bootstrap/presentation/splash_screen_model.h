@@ -32,7 +32,7 @@ Q_SIGNALS:
 class SplashScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the page table")
+    QML_UNCREATABLE("made by the router view")
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(bool offerOffline READ offerOffline NOTIFY changed)

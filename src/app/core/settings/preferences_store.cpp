@@ -1,4 +1,4 @@
-#include "platform/preferences_store.h"
+#include "core/settings/preferences_store.h"
 
 namespace vorelune {
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/navigation/screen_registry.h"
+
+namespace vorelune {
+
+// The full player.
+void registerPlayerScreens(ScreenRegistry& screens);
+
+}  // namespace vorelune

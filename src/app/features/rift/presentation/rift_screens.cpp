@@ -1,0 +1,13 @@
+#include "features/rift/presentation/rift_screens.h"
+
+#include "features/rift/presentation/rift_screen_model.h"
+
+namespace vorelune {
+
+void registerRiftScreens(ScreenRegistry& screens) {
+    screens.add({QStringLiteral("rift"), QStringLiteral("/rift"), QStringLiteral("RiftScreen"),
+                 [](const PageContext&) { return std::make_unique<RiftScreenModel>(); },
+                 ShellTab{3, QStringLiteral("Rift"), QStringLiteral("equalizer")}});
+}
+
+}  // namespace vorelune

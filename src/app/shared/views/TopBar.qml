@@ -8,7 +8,7 @@ Item {
     id: bar
 
     property string title
-    property var router: null
+    property AppRouter router: null
 
     objectName: "topBar"
     implicitHeight: 56

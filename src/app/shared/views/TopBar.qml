@@ -23,6 +23,7 @@ Item {
 
         IconButton {
             id: back
+            objectName: "backButton"
             visible: bar.router !== null && bar.router.canPop
             iconName: "arrow_back"
             label: Texts.back

@@ -65,6 +65,7 @@ Dialog {
             objectName: "laterButton"
             flat: true
             text: dialog.model.laterLabel
+            Accessible.name: text
             onClicked: dialog.model.dismissUpdate()
         }
         FilledButton {

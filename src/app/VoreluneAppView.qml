@@ -8,14 +8,14 @@ import Vorelune
 Item {
     id: root
 
-    required property var app
+    required property VoreluneApp app
 
     anchors.fill: parent
 
-    Material.theme: app.darkActive ? Material.Dark : Material.Light
-    Material.accent: app.accentColor
-    Material.primary: app.accentColor
-    Material.background: app.pageBackground
+    Material.theme: root.app.darkActive ? Material.Dark : Material.Light
+    Material.accent: root.app.accentColor
+    Material.primary: root.app.accentColor
+    Material.background: root.app.pageBackground
     Material.foreground: Theme.onSurface
 
     Binding {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +28,8 @@ bool _isDevServer(const QString& serverUrl);
 // for the whole run by watching them. Its view is VoreluneAppView.qml.
 class VoreluneApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the entry point")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(int themeMode READ themeMode NOTIFY changed)
     Q_PROPERTY(bool devServer READ devServer NOTIFY changed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,8 @@ using RedirectRule = std::function<std::optional<QString>(const QString& locatio
 // redirect chain that does not end, shows the router's error page.
 class AppRouter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by appRouterProvider")
     Q_PROPERTY(QString location READ location NOTIFY changed)
     Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
 

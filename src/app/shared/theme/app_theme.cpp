@@ -58,6 +58,8 @@ AppThemeData AppTheme::dark(const ThemePalette& palette) {
     theme.railUnselected = white(0.54);
     theme.railIndicator = withOpacity(accent, 0.18);
     theme.railLabelSize = 12;
+    theme.railSurface = withOpacity(theme.scheme.surface, 0.96);
+    theme.railBorder = white(0.06);
 
     theme.cardColor = surface;
     theme.cardRadius = 16;
@@ -76,12 +78,19 @@ AppThemeData AppTheme::dark(const ThemePalette& palette) {
     theme.fieldRadius = 14;
 
     theme.filledButtonRadius = 14;
+    theme.tonalButtonFill = withOpacity(theme.scheme.primary, 0.18);
+    theme.tonalButtonPressedFill = withOpacity(theme.scheme.primary, 0.28);
     theme.outlinedButtonRadius = 14;
     theme.outlinedButtonBorder = white(0.20);
 
     theme.menuBackground = surface;
     theme.menuBorder = white(0.08);
     theme.menuRadius = 12;
+
+    theme.snackBarBackground = QColor::fromRgba(0xE6EEF2FF);
+    theme.snackBarText = QColor::fromRgba(0xFF0D1727);
+    theme.errorAccent = QColor::fromRgba(0xFFFF5252);
+    theme.splashText = QColor::fromRgba(0xFFF4F2FF);
 
     theme.iconColor = text;
     theme.text = _textTheme(text);
@@ -127,6 +136,8 @@ AppThemeData AppTheme::light() {
     theme.railUnselected = black(0.54);
     theme.railIndicator = withOpacity(accent, 0.18);
     theme.railLabelSize = 12;
+    theme.railSurface = withOpacity(scheme.surface, 0.96);
+    theme.railBorder = white(0.06);
 
     theme.cardColor = scheme.surfaceContainerHighest;
     theme.cardRadius = 12;
@@ -145,12 +156,19 @@ AppThemeData AppTheme::light() {
     theme.fieldRadius = 4;
 
     theme.filledButtonRadius = 10;
+    theme.tonalButtonFill = withOpacity(scheme.primary, 0.18);
+    theme.tonalButtonPressedFill = withOpacity(scheme.primary, 0.28);
     theme.outlinedButtonRadius = 10;
     theme.outlinedButtonBorder = black(0.20);
 
     theme.menuBackground = QColor(Qt::white);
     theme.menuBorder = black(0.08);
     theme.menuRadius = 12;
+
+    theme.snackBarBackground = QColor::fromRgba(0xE6202230);
+    theme.snackBarText = QColor(Qt::white);
+    theme.errorAccent = QColor::fromRgba(0xFFFF5252);
+    theme.splashText = QColor::fromRgba(0xFFF4F2FF);
 
     theme.iconColor = text;
     theme.text = _textTheme(text);

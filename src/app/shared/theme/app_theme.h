@@ -53,6 +53,10 @@ struct AppThemeData {
     QColor railUnselected;
     QColor railIndicator;
     int railLabelSize = 12;
+    // The rail's own panel (the surface, slightly see-through) and the line
+    // on its right edge.
+    QColor railSurface;
+    QColor railBorder;
 
     QColor cardColor;
     int cardRadius = 16;
@@ -71,12 +75,26 @@ struct AppThemeData {
     int fieldRadius = 14;
 
     int filledButtonRadius = 14;
+    // The tonal button: the primary colour at low opacity behind its text,
+    // a little stronger while pressed.
+    QColor tonalButtonFill;
+    QColor tonalButtonPressedFill;
     int outlinedButtonRadius = 14;
     QColor outlinedButtonBorder;
 
     QColor menuBackground;
     QColor menuBorder;
     int menuRadius = 12;
+
+    // Snack bars stand out from the page: light on the dark theme, dark on
+    // the light one.
+    QColor snackBarBackground;
+    QColor snackBarText;
+
+    // The error icon of failure views; a red that reads on either background.
+    QColor errorAccent;
+    // Text on the splash page, which stays dark in either theme.
+    QColor splashText;
 
     QColor iconColor;
     TextTheme text;

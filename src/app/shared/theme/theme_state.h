@@ -44,6 +44,8 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor railUnselected READ railUnselected NOTIFY changed)
     Q_PROPERTY(QColor railIndicator READ railIndicator NOTIFY changed)
     Q_PROPERTY(int railLabelSize READ railLabelSize NOTIFY changed)
+    Q_PROPERTY(QColor railSurface READ railSurface NOTIFY changed)
+    Q_PROPERTY(QColor railBorder READ railBorder NOTIFY changed)
     Q_PROPERTY(QColor cardColor READ cardColor NOTIFY changed)
     Q_PROPERTY(int cardRadius READ cardRadius NOTIFY changed)
     Q_PROPERTY(QColor dividerColor READ dividerColor NOTIFY changed)
@@ -58,11 +60,17 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor fieldFocusBorder READ fieldFocusBorder NOTIFY changed)
     Q_PROPERTY(int fieldRadius READ fieldRadius NOTIFY changed)
     Q_PROPERTY(int filledButtonRadius READ filledButtonRadius NOTIFY changed)
+    Q_PROPERTY(QColor tonalButtonFill READ tonalButtonFill NOTIFY changed)
+    Q_PROPERTY(QColor tonalButtonPressedFill READ tonalButtonPressedFill NOTIFY changed)
     Q_PROPERTY(int outlinedButtonRadius READ outlinedButtonRadius NOTIFY changed)
     Q_PROPERTY(QColor outlinedButtonBorder READ outlinedButtonBorder NOTIFY changed)
     Q_PROPERTY(QColor menuBackground READ menuBackground NOTIFY changed)
     Q_PROPERTY(QColor menuBorder READ menuBorder NOTIFY changed)
     Q_PROPERTY(int menuRadius READ menuRadius NOTIFY changed)
+    Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor snackBarText READ snackBarText NOTIFY changed)
+    Q_PROPERTY(QColor errorAccent READ errorAccent NOTIFY changed)
+    Q_PROPERTY(QColor splashText READ splashText NOTIFY changed)
     Q_PROPERTY(QColor iconColor READ iconColor NOTIFY changed)
     Q_PROPERTY(QFont topBarTitle READ topBarTitle NOTIFY changed)
     Q_PROPERTY(QColor topBarTitleColor READ topBarTitleColor NOTIFY changed)
@@ -117,6 +125,8 @@ public:
     QColor railUnselected() const { return data_.railUnselected; }
     QColor railIndicator() const { return data_.railIndicator; }
     int railLabelSize() const { return data_.railLabelSize; }
+    QColor railSurface() const { return data_.railSurface; }
+    QColor railBorder() const { return data_.railBorder; }
     QColor cardColor() const { return data_.cardColor; }
     int cardRadius() const { return data_.cardRadius; }
     QColor dividerColor() const { return data_.dividerColor; }
@@ -131,11 +141,17 @@ public:
     QColor fieldFocusBorder() const { return data_.fieldFocusBorder; }
     int fieldRadius() const { return data_.fieldRadius; }
     int filledButtonRadius() const { return data_.filledButtonRadius; }
+    QColor tonalButtonFill() const { return data_.tonalButtonFill; }
+    QColor tonalButtonPressedFill() const { return data_.tonalButtonPressedFill; }
     int outlinedButtonRadius() const { return data_.outlinedButtonRadius; }
     QColor outlinedButtonBorder() const { return data_.outlinedButtonBorder; }
     QColor menuBackground() const { return data_.menuBackground; }
     QColor menuBorder() const { return data_.menuBorder; }
     int menuRadius() const { return data_.menuRadius; }
+    QColor snackBarBackground() const { return data_.snackBarBackground; }
+    QColor snackBarText() const { return data_.snackBarText; }
+    QColor errorAccent() const { return data_.errorAccent; }
+    QColor splashText() const { return data_.splashText; }
     QColor iconColor() const { return data_.iconColor; }
     QFont topBarTitle() const { return font(data_.topBarTitle); }
     QColor topBarTitleColor() const { return data_.topBarTitle.color; }

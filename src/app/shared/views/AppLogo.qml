@@ -1,10 +1,11 @@
 import QtQuick
+import Vorelune
 
 // The application logo in one colour.
 Image {
     id: logo
 
-    property color color: "#A78BFA"
+    property color color: Theme.primary
 
     source: "image://tinted/logo/" + String(color).slice(1)
     fillMode: Image.PreserveAspectFit

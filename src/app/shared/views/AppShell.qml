@@ -8,8 +8,8 @@ import Vorelune
 Item {
     id: shell
 
-    required property var model
-    required property var router
+    required property AppShellModel model
+    required property AppRouter router
 
     readonly property bool rail: Breakpoints.useRailNavigation(width, height)
 

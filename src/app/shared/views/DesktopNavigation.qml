@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vorelune
 
@@ -17,14 +18,14 @@ Rectangle {
 
     objectName: "desktopNavigation"
     width: extended ? 216 : 88
-    color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.96)
+    color: Theme.railSurface
 
     Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: 1
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: Theme.railBorder
     }
 
     Item {

@@ -14,7 +14,7 @@ Item {
     z: 1000
     anchors.top: parent.top
     anchors.left: parent.left
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: Application.layoutDirection === Qt.RightToLeft
 
     Accessible.role: Accessible.StaticText
     Accessible.name: label

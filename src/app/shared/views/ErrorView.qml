@@ -12,8 +12,12 @@ Item {
     // Pages with a fixed background of their own set a colour that reads on it.
     property color messageColor: Theme.bodyMediumColor
     readonly property bool canRetry: typeof retry === "function"
-    // A red accent that reads on the dark and the light backgrounds.
-    readonly property color accent: "#FF5252"
+
+    function runRetry() {
+        const action = view.retry
+        if (typeof action === "function")
+            action()
+    }
 
     objectName: "errorView"
     implicitWidth: column.implicitWidth + 48
@@ -30,7 +34,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: "error"
             size: 48
-            color: view.accent
+            color: Theme.errorAccent
         }
         Text {
             objectName: "errorMessage"
@@ -49,7 +53,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             visible: view.canRetry
             text: Texts.retry
-            onClicked: view.retry()
+            onClicked: view.runRetry()
         }
     }
 }

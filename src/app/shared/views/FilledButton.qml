@@ -13,6 +13,7 @@ Button {
     font.pixelSize: 14
     font.weight: Font.DemiBold
     font.capitalization: Font.MixedCase
+    Accessible.name: text
 
     contentItem: Text {
         text: button.text

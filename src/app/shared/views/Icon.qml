@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Vorelune
@@ -32,16 +33,18 @@ Item {
         Repeater {
             model: Icons.parts(icon.name, icon.filled)
             delegate: Shape {
+                id: part
+                // One part of IconLibrary.parts(): plain data, not an object.
                 required property var modelData
                 anchors.fill: parent
                 ShapePath {
-                    strokeColor: modelData.stroke ? icon.color : "transparent"
-                    strokeWidth: modelData.stroke ? modelData.width : -1
-                    fillColor: modelData.fill ? icon.color : "transparent"
-                    fillRule: modelData.evenOdd ? ShapePath.OddEvenFill : ShapePath.WindingFill
+                    strokeColor: part.modelData.stroke ? icon.color : "transparent"
+                    strokeWidth: part.modelData.stroke ? part.modelData.width : -1
+                    fillColor: part.modelData.fill ? icon.color : "transparent"
+                    fillRule: part.modelData.evenOdd ? ShapePath.OddEvenFill : ShapePath.WindingFill
                     capStyle: ShapePath.RoundCap
                     joinStyle: ShapePath.RoundJoin
-                    PathSvg { path: modelData.d }
+                    PathSvg { path: part.modelData.d }
                 }
             }
         }

@@ -1,10 +1,11 @@
 import QtQuick
+import Vorelune
 
 // The logo in a circle of its colour: filled at 14 %, bordered at 55 %.
 Rectangle {
     id: badge
 
-    property color tint: "#A78BFA"
+    property color tint: Theme.primary
     property real size: 42
     property real padding: 7
 

@@ -6,7 +6,7 @@ import Vorelune
 // selected) in a selection pill, and its label below it (rail, bar) or beside
 // it (extended rail). A tab for screen readers; Tab and Space/Enter reach and
 // choose it.
-T.AbstractButton {
+T.TabButton {
     id: item
 
     enum Kind { Rail, ExtendedRail, Bar }

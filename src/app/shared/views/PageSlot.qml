@@ -8,7 +8,7 @@ Item {
     id: slot
 
     required property int index
-    required property var key
+    required property real key
     required property url viewUrl
     required property QtObject viewModel
     required property int phase
@@ -60,8 +60,8 @@ Item {
     }
     onPhaseChanged: follow()
     Component.onCompleted: {
-        loader.setSource(viewUrl, { model: viewModel, router: pages.router })
-        follow()
+        loader.setSource(slot.viewUrl, { model: slot.viewModel, router: slot.pages.router })
+        slot.follow()
     }
 
     Loader {

@@ -5,8 +5,8 @@ import Vorelune
 Item {
     id: page
 
-    required property var model
-    required property var router
+    required property PlaceholderPageModel model
+    required property AppRouter router
 
     TopBar {
         title: page.model.title

@@ -6,8 +6,8 @@ import Vorelune
 Rectangle {
     id: page
 
-    required property var model
-    required property var router
+    required property RouterErrorPageModel model
+    required property AppRouter router
 
     color: Theme.pageBackground
 

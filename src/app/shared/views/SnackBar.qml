@@ -18,13 +18,13 @@ Rectangle {
     width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 560)
     height: label.implicitHeight + 24
     radius: 10
-    color: Theme.dark ? "#E6EEF2FF" : "#E6202230"
+    color: Theme.snackBarBackground
 
     Text {
         id: label
         anchors.fill: parent
         anchors.margins: 12
-        color: Theme.dark ? "#0D1727" : "#FFFFFF"
+        color: Theme.snackBarText
         font: Theme.bodyMedium
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter

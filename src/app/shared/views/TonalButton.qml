@@ -28,7 +28,7 @@ Button {
         implicitWidth: 64
         implicitHeight: 40
         radius: Theme.filledButtonRadius
-        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, button.down ? 0.28 : 0.18)
+        color: button.down ? Theme.tonalButtonPressedFill : Theme.tonalButtonFill
         border.width: button.visualFocus ? 2 : 0
         border.color: Theme.primary
     }

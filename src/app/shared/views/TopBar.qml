@@ -8,7 +8,7 @@ Item {
     id: bar
 
     property string title
-    property var router: null
+    property AppRouter router: null
 
     objectName: "topBar"
     implicitHeight: 56
@@ -23,6 +23,7 @@ Item {
 
         IconButton {
             id: back
+            objectName: "backButton"
             visible: bar.router !== null && bar.router.canPop
             iconName: "arrow_back"
             label: Texts.back

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -16,9 +18,12 @@ class AppRouter;
 // The frame around the pages of the shell routes: which destination is lit,
 // whether the mini player has its place under the page, and the shell's own
 // page stack. The destinations are the screens registered with a shell tab;
-// the selected one follows the shell's location.
+// the selected one follows the shell's location. Its view is AppShell.qml,
+// hence the other name in QML.
 class AppShell : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppShellModel)
+    QML_UNCREATABLE("made by the router view")
     Q_PROPERTY(QString location READ location NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(bool showMiniPlayer READ showMiniPlayer NOTIFY changed)

@@ -6,7 +6,7 @@
 
 namespace vorelune {
 
-PageStackModel::PageStackModel(QObject* router, QObject* parent)
+PageStackModel::PageStackModel(AppRouter* router, QObject* parent)
     : QAbstractListModel(parent), router_(router) {}
 
 PageStackModel::~PageStackModel() {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/navigation/app_router.h"
+
 namespace vorelune {
 
 // The pages of one navigator as its view shows them: the stack from the
@@ -26,7 +28,7 @@ class PageStackModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the router view")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(QObject* router READ router CONSTANT)
+    Q_PROPERTY(vorelune::AppRouter* router READ router CONSTANT)
 
 public:
     enum Phase { Entering, Active, Covered, Leaving };
@@ -47,7 +49,7 @@ public:
         std::function<PageView()> make;
     };
 
-    explicit PageStackModel(QObject* router, QObject* parent = nullptr);
+    explicit PageStackModel(AppRouter* router, QObject* parent = nullptr);
     ~PageStackModel() override;
 
     // Brings the stack to `pages` (bottom first), keeping the pages whose key
@@ -61,7 +63,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return static_cast<int>(rows_.size()); }
-    QObject* router() const { return router_; }
+    AppRouter* router() const { return router_; }
     QObject* viewModel(quint64 key) const;
     Phase phase(quint64 key) const;
     // Keys from the bottom, leaving pages included.
@@ -85,7 +87,7 @@ private:
     void removeRow(int row);
     void settle();
 
-    QPointer<QObject> router_;
+    QPointer<AppRouter> router_;
     std::vector<Row> rows_;
     std::vector<QPointer<QObject>> doomed_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -11,6 +13,8 @@ namespace vorelune {
 // The page of a route whose screen is still to come: a top bar with its title.
 class PlaceholderPageModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made for its page")
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:

@@ -34,7 +34,7 @@ RouterView::RouterView(di::Container& container, std::shared_ptr<AppRouter> rout
 
 RouterView::~RouterView() = default;
 
-QObject* RouterView::routerObject() const {
+AppRouter* RouterView::routerObject() const {
     return router_.get();
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <memory>
 
 #include "core/di/container.h"
+#include "core/navigation/app_router.h"
 #include "core/navigation/screen_registry.h"
 #include "shared/views/page_stack_model.h"
 
 namespace vorelune {
 
-class AppRouter;
 struct RoutePage;
 
 // Turns one router's stacks into pages: the top-level stack, where the shell
@@ -18,8 +20,10 @@ struct RoutePage;
 // PageStack.
 class RouterView : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the root view model")
     Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
-    Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+    Q_PROPERTY(vorelune::AppRouter* router READ routerObject CONSTANT)
 
 public:
     RouterView(di::Container& container, std::shared_ptr<AppRouter> router,
@@ -28,7 +32,7 @@ public:
 
     PageStackModel* pages() { return pages_.get(); }
     const std::shared_ptr<AppRouter>& router() const { return router_; }
-    QObject* routerObject() const;
+    AppRouter* routerObject() const;
 
 private:
     void sync();

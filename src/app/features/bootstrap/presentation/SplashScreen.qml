@@ -10,8 +10,8 @@ import Vorelune
 Rectangle {
     id: page
 
-    required property var model
-    required property var router
+    required property SplashScreenModel model
+    required property AppRouter router
 
     readonly property color brand: "#A78BFA"
 
@@ -60,7 +60,7 @@ Rectangle {
             Layout.fillWidth: true
             message: page.model.errorMessage
             // The page stays dark in the light theme too.
-            messageColor: "#F4F2FF"
+            messageColor: Theme.splashText
             retry: function () { page.model.retry() }
         }
         TonalButton {

@@ -8,16 +8,16 @@ import Vorelune
 Dialog {
     id: dialog
 
-    required property var model
+    required property SplashScreenModel model
 
     objectName: "updateDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(440, parent ? parent.width - 48 : 440)
     modal: true
-    visible: model.updateDialogOpen
+    visible: dialog.model.updateDialogOpen
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    title: model.updateTitle
+    title: dialog.model.updateTitle
     onClosed: dialog.model.dismissUpdate()
 
     background: Rectangle {
@@ -65,6 +65,7 @@ Dialog {
             objectName: "laterButton"
             flat: true
             text: dialog.model.laterLabel
+            Accessible.name: text
             onClicked: dialog.model.dismissUpdate()
         }
         FilledButton {

@@ -6,8 +6,8 @@ import Vorelune
 Item {
     id: page
 
-    required property var model
-    required property var router
+    required property RiftScreenModel model
+    required property AppRouter router
 
     TopBar {
         id: bar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 
@@ -8,6 +10,8 @@ namespace vorelune {
 // The Rift tab until shared listening sessions can be created from the app.
 class RiftScreenModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made for its page")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString heading READ heading CONSTANT)
     Q_PROPERTY(QString message READ message CONSTANT)

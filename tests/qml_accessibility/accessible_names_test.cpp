@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "app.h"
+#include "app_screens.h"
 #include "core/api/api_exception.h"
-#include "core/navigation/app_pages.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 #include "platform/view_controller.h"
 #include "shared/views/app_shell.h"
+#include "shared/views/router_error_page_model.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_view.h"
 #include "support/async.h"
@@ -42,11 +43,14 @@ struct Screen {
 
 std::vector<Screen> registeredScreens() {
     std::vector<Screen> screens;
-    for (const PageDefinition& page : appPages()) {
-        screens.push_back({page.routeName, page.viewType, page.makeModel});
+    for (const ScreenRegistration& screen : appScreens()->screens()) {
+        screens.push_back({screen.routeName, screen.viewType, screen.makeModel});
     }
-    const PageDefinition error = routerErrorPage(QStringLiteral("Aucune page pour « x »."));
-    screens.push_back({QStringLiteral("router error page"), error.viewType, error.makeModel});
+    screens.push_back({QStringLiteral("router error page"), QStringLiteral("RouterErrorPage"),
+                       [](const PageContext& context) -> std::unique_ptr<QObject> {
+                           return std::make_unique<RouterErrorPageModel>(
+                               context.router, QStringLiteral("Aucune page pour « x »."));
+                       }});
     return screens;
 }
 
@@ -299,7 +303,7 @@ TEST_F(AccessibleNamesTest, EveryRegisteredPageNamesItsControls) {
 
 TEST_F(AccessibleNamesTest, TheShellNamesEveryDestinationInTheRailAndTheBar) {
     router->go(QStringLiteral("/home"));
-    RouterView routerView(*container, router);
+    RouterView routerView(*container, router, appScreens());
     QQuickItem* root = show(QStringLiteral("PageStack"),
                             {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())}});
     ASSERT_TRUE(root);

@@ -1,8 +1,11 @@
 # Headers parsed once per target instead of once per translation unit: each of
-# the Qt, QCoro and JSON headers below takes longer to parse than most of our
-# own files take to compile, and nearly every file pulls in several of them;
-# the tests add GoogleTest and QtTest. A file must still include what it uses:
-# turn the option off to check that.
+# the Qt, QCoro and JSON headers below takes seconds to parse and nearly every
+# file of the library pulls in several of them. A file must still include what
+# it uses: turn the option off to check that.
+# The test programs do not use one: their files spend their time generating
+# code rather than parsing (no measurable gain), and with the standard headers
+# precompiled GCC 12 reports std::string copies inlined into a test as
+# out-of-bounds memcpy calls (-Warray-bounds, a known false positive).
 option(VORELUNE_PRECOMPILE_HEADERS "Precompile the heavy third-party headers" ON)
 
 set(VORELUNE_APP_PCH_HEADERS
@@ -16,22 +19,9 @@ set(VORELUNE_APP_PCH_HEADERS
   <qcoro/qcorotask.h> <qcoro/qcoronetworkreply.h>
   <nlohmann/json.hpp>)
 
-set(VORELUNE_TEST_PCH_HEADERS
-  ${VORELUNE_APP_PCH_HEADERS}
-  <QtTest/QSignalSpy> <QtTest/QTest>
-  <gmock/gmock.h> <gtest/gtest.h>)
-
 # Precompiles `headers` for `target`.
 function(vorelune_precompile_headers target)
   if(VORELUNE_PRECOMPILE_HEADERS)
     target_precompile_headers(${target} PRIVATE ${ARGN})
-  endif()
-endfunction()
-
-# Lets `target` use the headers precompiled for `from`; both must be compiled
-# with the same flags and definitions, or GCC quietly parses the headers again.
-function(vorelune_reuse_precompiled_headers target from)
-  if(VORELUNE_PRECOMPILE_HEADERS)
-    target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()

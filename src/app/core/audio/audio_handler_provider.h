@@ -8,11 +8,8 @@
 
 namespace vorelune {
 
-// The audio handler created by start-up, which overrides this provider.
-inline const di::Provider<std::shared_ptr<VoreluneAudioHandler>> audioHandlerProvider{
-    [](di::Ref&) -> std::shared_ptr<VoreluneAudioHandler> {
-        throw UnimplementedError("audioHandlerProvider must be overridden in main");
-    },
-    {.name = "audioHandlerProvider"}};
+// The audio handler created by start-up, which overrides this provider; read
+// before that, it throws UnimplementedError.
+extern const di::Provider<std::shared_ptr<VoreluneAudioHandler>> audioHandlerProvider;
 
 }  // namespace vorelune

@@ -7,9 +7,19 @@
 
 namespace vorelune {
 
+namespace {
+
 std::optional<QString> readAuthToken(di::Ref& ref) {
     return ref.watch(settingsRepositoryProvider)->authToken();
 }
+
+}  // namespace
+
+const di::Provider<std::optional<QString>> authTokenProvider{
+    [](di::Ref& ref) { return readAuthToken(ref); }, {.name = "authTokenProvider"}};
+
+const di::StateProvider<bool> requireLoginProvider{[](di::Ref&) { return false; },
+                                                   {.name = "requireLoginProvider"}};
 
 std::function<void()> loginRequiredCallback(di::Ref& ref) {
     di::Container* container = &ref.container();

@@ -12,13 +12,10 @@ namespace vorelune {
 // The stored access token, read when built; re-read only after an
 // invalidation (sign-in, refresh, sign-out). Changing value rebuilds the
 // router and the session keep-alive.
-std::optional<QString> readAuthToken(di::Ref& ref);
-inline const di::Provider<std::optional<QString>> authTokenProvider{
-    [](di::Ref& ref) { return readAuthToken(ref); }, {.name = "authTokenProvider"}};
+extern const di::Provider<std::optional<QString>> authTokenProvider;
 
 // True while the user must sign in again; the router then shows the login screen.
-inline const di::StateProvider<bool> requireLoginProvider{[](di::Ref&) { return false; },
-                                                          {.name = "requireLoginProvider"}};
+extern const di::StateProvider<bool> requireLoginProvider;
 
 // A callback that raises requireLoginProvider in the container of `ref`. It
 // may be called long after that build (a request that ends late) and does

@@ -9,13 +9,8 @@
 namespace vorelune {
 
 // The settings store created by start-up, which overrides this provider once
-// the preferences have been loaded.
-inline const di::Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider{
-    [](di::Ref&) -> std::shared_ptr<SettingsRepository> {
-        throw UnimplementedError(
-            "settingsRepositoryProvider must be overridden in main, after the preferences "
-            "store instance has been obtained");
-    },
-    {.name = "settingsRepositoryProvider"}};
+// the preferences have been loaded; read before that, it throws
+// UnimplementedError.
+extern const di::Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider;
 
 }  // namespace vorelune

@@ -9,6 +9,11 @@
 
 namespace vorelune {
 
+const di::NotifierProvider<ThemeController> themeControllerProvider{
+    {.name = "themeControllerProvider"}};
+
+const di::NotifierProvider<ThemeModeController> themeModeProvider{{.name = "themeModeProvider"}};
+
 void ThemeController::initFromCache() {
     setState(ref().read(themeSyncServiceProvider)->loadCachedOrFallback());
 }

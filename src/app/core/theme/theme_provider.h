@@ -24,8 +24,7 @@ public:
 };
 
 // Kept for the whole run, watched by the root view.
-inline const di::NotifierProvider<ThemeController> themeControllerProvider{
-    {.name = "themeControllerProvider"}};
+extern const di::NotifierProvider<ThemeController> themeControllerProvider;
 
 // Light, dark or following the system; stored under "theme_mode".
 class ThemeModeController : public di::Notifier<ThemeMode> {
@@ -39,7 +38,6 @@ public:
 };
 
 // Rebuilt (and read again from the store) when the settings store changes.
-inline const di::NotifierProvider<ThemeModeController> themeModeProvider{
-    {.name = "themeModeProvider"}};
+extern const di::NotifierProvider<ThemeModeController> themeModeProvider;
 
 }  // namespace vorelune

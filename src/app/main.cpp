@@ -12,6 +12,7 @@
 #include "core/audio/audio_handler_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "platform/plugins.h"
 #include "platform/preferences_service.h"
@@ -100,10 +101,12 @@ QCoro::Task<> appMain(ViewController& controller) {
     runtime->settings = std::make_shared<SettingsRepository>(*store, *runtime->clock);
 
     // 7. The container: the two fixed values first, in this order, then the
-    //    platform services.
+    //    clock the settings already run on and the platform services, so that
+    //    each exists once.
     std::vector<di::Override> overrides{
         di::overrideWithValue(audioHandlerProvider, runtime->audioHandler),
         di::overrideWithValue(settingsRepositoryProvider, runtime->settings),
+        di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(runtime->clock)),
     };
     for (auto& service : platformOverrides(controller.registry())) {
         overrides.push_back(std::move(service));

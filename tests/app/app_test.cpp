@@ -73,6 +73,25 @@ TEST(RootProvidersTest, FailWithTheirMessageWhenNotOverridden) {
     }
 }
 
+// The real root view in a window of its own, as start-up shows it.
+struct RootWindow {
+    explicit RootWindow(VoreluneApp& app) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        TintedImageProvider::install(engine);
+        window.resize(1000, 700);
+        QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
+        view.reset(component.createWithInitialProperties(
+            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
+        error = component.errorString();
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+    QString error;
+};
+
 class RootViewTest : public ::testing::Test {
 protected:
     std::shared_ptr<SettingsRepository> settingsWith(const QString& serverUrl,
@@ -117,17 +136,10 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
                                      QStringLiteral("dark"));
         di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
         VoreluneApp app(container, appScreens());
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        TintedImageProvider::install(engine);
-        QQuickWindow window;
-        QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
-        std::unique_ptr<QObject> view(component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
-             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
-        ASSERT_TRUE(view) << component.errorString().toStdString();
-        EXPECT_EQ(window.title(), QStringLiteral("Vorelune"));
-        auto* ribbon = view->findChild<QQuickItem*>(QStringLiteral("devRibbon"));
+        RootWindow root(app);
+        ASSERT_TRUE(root.view) << root.error.toStdString();
+        EXPECT_EQ(root.window.title(), QStringLiteral("Vorelune"));
+        auto* ribbon = root.view->findChild<QQuickItem*>(QStringLiteral("devRibbon"));
         ASSERT_TRUE(ribbon);
         EXPECT_EQ(ribbon->isVisible(), dev);
         EXPECT_EQ(ribbon->property("label").toString(), QStringLiteral("DEV"));
@@ -142,17 +154,9 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
     ASSERT_TRUE(app.routerView());
     EXPECT_EQ(app.routerView()->router()->location(), QStringLiteral("/"));
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    TintedImageProvider::install(engine);
-    QQuickWindow window;
-    window.resize(1000, 700);
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties(
-        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
-         {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    auto* page = view->findChild<QQuickItem*>(QStringLiteral("page"));
+    RootWindow root(app);
+    ASSERT_TRUE(root.view) << root.error.toStdString();
+    auto* page = root.view->findChild<QQuickItem*>(QStringLiteral("page"));
     ASSERT_TRUE(page);
     auto shown = [&](const QString& location) {
         for (QQuickItem* slot : page->childItems().front()->childItems()) {
@@ -182,17 +186,9 @@ TEST_F(RootViewTest, ATokenRefreshKeepsThePageOnScreenAndItsViewModel) {
     di::Container container({di::overrideWithValue(settingsRepositoryProvider, settings)});
     VoreluneApp app(container, appScreens());
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    TintedImageProvider::install(engine);
-    QQuickWindow window;
-    window.resize(1000, 700);
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties(
-        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
-         {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}}));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    auto* root = qobject_cast<QQuickItem*>(view.get());
+    RootWindow shown(app);
+    ASSERT_TRUE(shown.view) << shown.error.toStdString();
+    auto* root = qobject_cast<QQuickItem*>(shown.view.get());
 
     // Every slot showing "/catalog" (the shell's frame and the page inside
     // it), with the view model each was given.

@@ -20,11 +20,11 @@
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
-#include "platform/view_controller.h"
 #include "shared/views/app_shell.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_error_page_model.h"
 #include "shared/views/router_view.h"
+#include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
@@ -43,7 +43,8 @@ struct Screen {
 
 std::vector<Screen> registeredScreens() {
     std::vector<Screen> screens;
-    for (const ScreenRegistration& screen : appScreens()->screens()) {
+    const auto registry = appScreens();
+    for (const ScreenRegistration& screen : registry->screens()) {
         screens.push_back({screen.routeName, screen.viewType, screen.makeModel});
     }
     screens.push_back({QStringLiteral("router error page"), QStringLiteral("RouterErrorPage"),
@@ -256,7 +257,7 @@ protected:
             test::releaseView(view, window);
         }
         properties.insert(QStringLiteral("parent"), QVariant::fromValue(window.contentItem()));
-        QQmlComponent component(&engine, ViewController::viewUrl(type));
+        QQmlComponent component(&engine, viewUrl(type));
         view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
         EXPECT_TRUE(view) << type.toStdString() << ": " << component.errorString().toStdString();
         if (view) {
@@ -333,7 +334,7 @@ TEST_F(AccessibleNamesTest, TheShellNamesEveryDestinationInTheRailAndTheBar) {
 }
 
 TEST_F(AccessibleNamesTest, TheRootViewNamesItsControls) {
-    VoreluneApp app(*container);
+    VoreluneApp app(*container, appScreens());
     QQuickItem* root = show(QStringLiteral("VoreluneAppView"),
                             {{QStringLiteral("app"), QVariant::fromValue(&app)}});
     ASSERT_TRUE(root);

@@ -11,6 +11,7 @@
 #include "shared/views/router_view.h"
 #include "shared/views/view_url.h"
 #include "support/fake_preferences_store.h"
+#include "support/screen_overrides.h"
 
 namespace vorelune {
 namespace {
@@ -33,10 +34,7 @@ protected:
     void SetUp() override {
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, clock);
-        // The splash waits for a document that never comes.
-        container = std::make_unique<di::Container>(std::vector<di::Override>{
-            di::overrideWithValue(settingsRepositoryProvider, settings),
-            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
+        container = std::make_unique<di::Container>(test::screenOverrides(settings));
         router = buildAppRouter(false);
         view = std::make_unique<RouterView>(*container, router, screens);
     }

@@ -24,6 +24,7 @@
 #include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
+#include "support/screen_overrides.h"
 
 namespace vorelune {
 namespace {
@@ -106,21 +107,13 @@ protected:
         return std::make_shared<SettingsRepository>(store, clock);
     }
 
-    // The settings, and a bootstrap document that never comes: the splash
-    // under the root view sends no request that could outlive the test.
-    static std::vector<di::Override> rootOverrides(std::shared_ptr<SettingsRepository> settings) {
-        return {
-            di::overrideWithValue(settingsRepositoryProvider, std::move(settings)),
-            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())};
-    }
-
     test::FakePreferencesStore store;
     VirtualClock clock;
 };
 
 TEST_F(RootViewTest, ShowsTitleThemeAndRibbonFromTheSettings) {
     auto settings = settingsWith(QStringLiteral("localhost:8080"), QStringLiteral("light"));
-    di::Container container(rootOverrides(settings));
+    di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
     EXPECT_EQ(app.title(), QStringLiteral("Vorelune"));
     EXPECT_TRUE(app.devServer());
@@ -131,7 +124,7 @@ TEST_F(RootViewTest, ShowsTitleThemeAndRibbonFromTheSettings) {
 
 TEST_F(RootViewTest, DefaultServerIsNotADevelopmentServerAndThemeIsDark) {
     auto settings = settingsWith(QString(), QString());
-    di::Container container(rootOverrides(settings));
+    di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
     EXPECT_EQ(app.devServer(), _isDevServer(QString::fromLatin1(build::kDefaultServerUrl)));
     EXPECT_EQ(app.themeMode(), 1);
@@ -143,7 +136,7 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
         auto settings = settingsWith(dev ? QStringLiteral("http://127.0.0.1:8750")
                                          : QStringLiteral("https://music.example.org"),
                                      QStringLiteral("dark"));
-        di::Container container(rootOverrides(settings));
+        di::Container container(test::screenOverrides(settings));
         VoreluneApp app(container, appScreens());
         RootWindow root(app);
         ASSERT_TRUE(root.view) << root.error.toStdString();
@@ -158,7 +151,7 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
 TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
     store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
     auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
-    di::Container container(rootOverrides(settings));
+    di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
     ASSERT_TRUE(app.routerView());
     EXPECT_EQ(app.routerView()->router()->location(), QStringLiteral("/"));
@@ -192,7 +185,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
 TEST_F(RootViewTest, ATokenRefreshKeepsThePageOnScreenAndItsViewModel) {
     store.seed(QStringLiteral("auth_token"), QStringLiteral("token-1"));
     auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
-    di::Container container(rootOverrides(settings));
+    di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
 
     RootWindow shown(app);

@@ -10,6 +10,7 @@
 #include "core/utils/clock_provider.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 #include "session_test_support.h"
+#include "support/screen_overrides.h"
 
 using namespace vorelune;
 using namespace vorelune::test;
@@ -219,12 +220,9 @@ TEST_F(SessionKeepAliveTest, StopsWhenDisposed) {
 
 TEST_F(SessionKeepAliveTest, RootViewStartsTheKeepAlive) {
     seedSession(QStringLiteral("a0"), QStringLiteral("r0"), 10 * kMinute);
-    // The splash page under the root waits for a bootstrap document that
-    // never comes: none of its requests outlives the test.
-    di::Container root(
-        {di::overrideWithValue(settingsRepositoryProvider, settings),
-         di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)),
-         di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
+    auto overrides = test::screenOverrides(settings);
+    overrides.push_back(di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)));
+    di::Container root(std::move(overrides));
     EXPECT_FALSE(root.exists(sessionKeepAliveProvider));
     {
         VoreluneApp app(root, appScreens());

@@ -14,6 +14,7 @@
 #include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
+#include "support/screen_overrides.h"
 
 namespace vorelune {
 namespace {
@@ -26,11 +27,7 @@ protected:
     void SetUp() override {
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, clock);
-        // The splash page under the shell waits for a document that never
-        // comes: no request outlives the test's store.
-        container = std::make_unique<di::Container>(std::vector<di::Override>{
-            di::overrideWithValue(settingsRepositoryProvider, settings),
-            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())});
+        container = std::make_unique<di::Container>(test::screenOverrides(settings));
         router = container->read(appRouterProvider);
         routerView = std::make_unique<RouterView>(*container, router, appScreens());
         test::prepareEngine(engine);

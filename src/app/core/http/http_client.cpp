@@ -18,11 +18,6 @@ bool defaultValidateStatus(int status) {
     return status >= 200 && status <= 299;
 }
 
-bool isHttpScheme(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 // The body of an answer that was not accepted, for whoever looks at the
 // failure: JSON when it parses, else text.
 nlohmann::ordered_json lenientDecode(const QByteArray& body) {
@@ -95,22 +90,26 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, QList<QPair<QString, QSt
     return request(std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QString path, nlohmann::ordered_json data) {
-    RequestOptions options("POST", std::move(path));
+namespace {
+
+RequestOptions withBody(QByteArray method, QString path, nlohmann::ordered_json data) {
+    RequestOptions options(std::move(method), std::move(path));
     options.data = std::move(data);
-    return request(std::move(options));
+    return options;
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, nlohmann::ordered_json data) {
+    return request(withBody("POST", std::move(path), std::move(data)));
 }
 
 QCoro::Task<HttpResponse> HttpClient::put(QString path, nlohmann::ordered_json data) {
-    RequestOptions options("PUT", std::move(path));
-    options.data = std::move(data);
-    return request(std::move(options));
+    return request(withBody("PUT", std::move(path), std::move(data)));
 }
 
 QCoro::Task<HttpResponse> HttpClient::patch(QString path, nlohmann::ordered_json data) {
-    RequestOptions options("PATCH", std::move(path));
-    options.data = std::move(data);
-    return request(std::move(options));
+    return request(withBody("PATCH", std::move(path), std::move(data)));
 }
 
 QCoro::Task<HttpResponse> HttpClient::httpDelete(QString path) {
@@ -132,7 +131,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(std::shared_ptr<RequestOptions> requ
 
 QCoro::Task<HttpResponse> HttpClient::send(std::shared_ptr<RequestOptions> request) {
     QUrl url = request->uri();
-    if (!url.isValid() || !isHttpScheme(url) || url.host().isEmpty()) {
+    if (!isHttpUrl(url)) {
         throw HttpFailure(HttpFailureKind::Unknown, request, nullptr,
                           QStringLiteral("not an http(s) URL"));
     }

@@ -1,16 +1,8 @@
 #include "core/http/redirect_policy.h"
 
+#include "core/utils/url_origin.h"
+
 namespace vorelune {
-
-namespace {
-
-bool isHttpUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-}  // namespace
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;

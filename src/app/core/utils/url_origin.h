@@ -10,4 +10,7 @@ namespace vorelune {
 // has none and matches nothing.
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
+// Whether a URL is one the HTTP client can fetch: valid, http or https, with a host.
+bool isHttpUrl(const QUrl& url);
+
 }  // namespace vorelune

@@ -9,7 +9,7 @@
 #include "core/api/http_client_provider.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/settings_repository_provider.h"
-#include "core/update/update_actions.h"
+#include "shared/views/update_actions.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/bootstrap/presentation/splash_screen_model.h"

@@ -8,7 +8,7 @@
 #include "core/api/api_exception.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/theme_provider.h"
-#include "core/update/update_actions.h"
+#include "shared/views/update_actions.h"
 #include "core/utils/url_launcher.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 

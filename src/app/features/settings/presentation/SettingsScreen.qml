@@ -113,8 +113,11 @@ Item {
                         implicitHeight: 48
                         radius: Theme.fieldRadius
                         color: Theme.fieldFill
-                        border.width: serverField.activeFocus ? 2 : 0
-                        border.color: Theme.fieldFocusBorder
+                        // The fill is the panel's own colour: the outline
+                        // shows where to type.
+                        border.width: serverField.activeFocus ? 2 : 1
+                        border.color: serverField.activeFocus ? Theme.fieldFocusBorder
+                                                              : Theme.outlinedButtonBorder
                     }
                     leftPadding: 14
                     rightPadding: 14
@@ -141,6 +144,7 @@ Item {
                     objectName: "checkUpdateButton"
                     text: page.model.checkLabel
                     enabled: !page.model.checking
+                    font.capitalization: Font.MixedCase
                     onClicked: page.model._checkUpdate()
                     contentItem: RowLayout {
                         spacing: 8

@@ -75,7 +75,7 @@ TEST_F(ScreenReachTest, EachScreenIsShownByPathAndByNameAndIsATabOnlyWhenItSaysS
         {"search", "/search", "PlaceholderPage", nullptr},
         {"library", "/library", "PlaceholderPage", nullptr},
         {"playlist-detail", "/library/playlist/p1", "PlaceholderPage", nullptr},
-        {"settings", "/settings", "PlaceholderPage", "Profil"},
+        {"settings", "/settings", "SettingsScreen", "Profil"},
         {"rift", "/rift", "RiftScreen", "Rift"},
         {"player", "/player", "PlaceholderPage", "Lecteur"},
         {"login", "/login", "PlaceholderPage", nullptr},

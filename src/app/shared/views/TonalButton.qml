@@ -13,6 +13,8 @@ Button {
     bottomPadding: 10
     font.pixelSize: 14
     font.weight: Font.DemiBold
+    // The Material style would otherwise write the label in capitals.
+    font.capitalization: Font.MixedCase
     Accessible.name: text
 
     contentItem: Text {

@@ -144,7 +144,6 @@ Item {
                     objectName: "checkUpdateButton"
                     text: page.model.checkLabel
                     enabled: !page.model.checking
-                    font.capitalization: Font.MixedCase
                     onClicked: page.model._checkUpdate()
                     contentItem: RowLayout {
                         spacing: 8

@@ -44,6 +44,14 @@ SsoState SsoState::copyWith(SsoPhase nextPhase, std::optional<QString> nextError
     return next;
 }
 
+QString SsoController::platformName() {
+#ifdef Q_OS_MACOS
+    return QStringLiteral("macos");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
 SsoState SsoController::build() {
     ref().onDispose([this] { stopPolling(); });
     return SsoState{};
@@ -68,7 +76,7 @@ QCoro::Task<> SsoController::start() {
     try {
         const std::shared_ptr<SsoRepository> repository = ref().read(ssoRepositoryProvider);
         const std::shared_ptr<UrlLauncher> launcher = ref().read(urlLauncherProvider);
-        const std::optional<QString> url = co_await repository->start(flowState, kPlatform);
+        const std::optional<QString> url = co_await repository->start(flowState, platformName());
         if (!current()) {
             co_return;
         }
@@ -138,14 +146,17 @@ QCoro::Task<> SsoController::poll() {
     const di::Alive alive = this->alive();
     // Polls overlap when the server is slow; each one ends on its own.
     std::optional<AuthSessionTokens> tokens;
+    ++pollsUnderWay_;
     try {
         const std::shared_ptr<SsoRepository> repository = ref().read(ssoRepositoryProvider);
         tokens = co_await repository->getTokens(*state_);
     } catch (const std::exception& error) {
         qCDebug(lcSso) << "sign-in status poll failed:" << error.what();
-        co_return;
     } catch (...) {
-        co_return;
+        qCDebug(lcSso) << "sign-in status poll failed";
+    }
+    if (alive) {
+        --pollsUnderWay_;
     }
     if (!alive || !tokens) {
         co_return;

@@ -48,11 +48,8 @@ public:
     static inline const QString kStartFailed = QStringLiteral("Impossible de démarrer le SSO.");
     static inline const QString kExpired = QStringLiteral("SSO expiré, réessaie.");
 
-#ifdef Q_OS_MACOS
-    static inline const QString kPlatform = QStringLiteral("macos");
-#else
-    static inline const QString kPlatform = QStringLiteral("linux");
-#endif
+    // The platform name sent with the start: "macos" or "linux".
+    static QString platformName();
 
     SsoState build() override;
 
@@ -65,12 +62,10 @@ public:
     void dispose();
 
     // Polls made for the current flow.
-    int pollCount() const {
-        return polls_;
-    }
-    bool polling() const {
-        return timer_.isActive();
-    }
+    int pollCount() const { return polls_; }
+    bool polling() const { return timer_.isActive(); }
+    // Polls still waiting for the server (they overlap when it is slow).
+    int pollsUnderWay() const { return pollsUnderWay_; }
 
     // 24 secure random bytes as 48 lower-case hexadecimal digits.
     QString _generateState() const;
@@ -84,8 +79,7 @@ private:
     Timer timer_;
     std::optional<QString> state_;
     int polls_ = 0;
-    // Tells the failures of one start from those of a later one.
-    quint64 flow_ = 0;
+    int pollsUnderWay_ = 0;
 };
 
 // Kept for the whole run once created, so a sign-in goes on when the login

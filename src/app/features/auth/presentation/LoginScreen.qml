@@ -131,6 +131,7 @@ Rectangle {
                 Layout.topMargin: 8
                 flat: true
                 text: page.model.backLabel
+                font.capitalization: Font.MixedCase
                 Material.foreground: Theme.primary
                 Accessible.name: text
                 onClicked: page.model.back()

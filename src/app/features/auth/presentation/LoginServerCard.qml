@@ -66,6 +66,11 @@ Rectangle {
             Layout.topMargin: 8
             Layout.bottomMargin: 4
             visible: card.model.changeServer
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 10
+            bottomPadding: 10
+            verticalAlignment: TextInput.AlignVCenter
             text: card.model.serverText
             placeholderText: card.model.serverFieldHint
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText

@@ -78,7 +78,7 @@ TEST_F(ScreenReachTest, EachScreenIsShownByPathAndByNameAndIsATabOnlyWhenItSaysS
         {"settings", "/settings", "SettingsScreen", "Profil"},
         {"rift", "/rift", "RiftScreen", "Rift"},
         {"player", "/player", "PlaceholderPage", "Lecteur"},
-        {"login", "/login", "PlaceholderPage", nullptr},
+        {"login", "/login", "LoginScreen", nullptr},
     };
     const auto tabs = screens->shellTabs();
     QStringList tabLabels;

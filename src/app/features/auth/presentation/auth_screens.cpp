@@ -1,12 +1,15 @@
 #include "features/auth/presentation/auth_screens.h"
 
-#include "shared/views/placeholder_page_model.h"
+#include "features/auth/presentation/login_screen_model.h"
 
 namespace vorelune {
 
 void registerAuthScreens(ScreenRegistry& screens) {
-    screens.add(placeholderScreen(QStringLiteral("login"), QStringLiteral("/login"),
-                                  QStringLiteral("Connexion")));
+    screens.add({QStringLiteral("login"), QStringLiteral("/login"), QStringLiteral("LoginScreen"),
+                 [](const PageContext& context) {
+                     return std::make_unique<LoginScreenModel>(context.container, context.router);
+                 },
+                 std::nullopt});
 }
 
 }  // namespace vorelune

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+#include <optional>
+
+#include "app.h"
+#include "app_screens.h"
+#include "core/navigation/app_router.h"
+#include "core/settings/auth_token_provider.h"
+#include "core/settings/settings_repository.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
+#include "core/utils/url_launcher.h"
+#include "features/auth/presentation/login_screen_model.h"
+#include "features/auth/providers/sso_provider.h"
+#include "shared/views/router_view.h"
+#include "shared/views/update_actions.h"
+#include "support/async.h"
+#include "support/demo_server_harness.h"
+#include "support/fake_preferences_store.h"
+
+namespace vorelune {
+namespace {
+
+// The system browser: remembers the page it was asked to open.
+class BrowserStandIn final : public UrlLauncher {
+public:
+    QCoro::Task<bool> launch(QUrl url) override {
+        opened.append(url);
+        co_return true;
+    }
+    QList<QUrl> opened;
+};
+
+// The app's root over the real settings (a fresh profile pointed at the demo
+// server), signed out, on a virtual clock that the test moves for the poll.
+class SignInFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(demo.start({QStringLiteral("--auto-approve")}));
+        store.seed(QStringLiteral("server_url"), demo.baseUrl());
+        container = std::make_unique<di::Container>(std::vector<di::Override>{
+            di::overrideWithValue(settingsRepositoryProvider, settings),
+            di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)),
+            di::overrideWithValue(urlLauncherProvider, std::shared_ptr<UrlLauncher>(browser)),
+            // No update store is asked.
+            di::overrideWithValue(
+                updateActionsProvider,
+                UpdateActions{.checkForUpdate = []() -> QCoro::Task<std::optional<UpdateInfo>> {
+                                  co_return std::nullopt;
+                              },
+                              .showUpdateDownloadDialog = {}}),
+        });
+        app = std::make_unique<VoreluneApp>(*container, appScreens());
+    }
+    void TearDown() override {
+        app.reset();
+        container.reset();
+    }
+
+    AppRouter& router() const { return *app->routerView()->router(); }
+    // The view model of the page on top of the app's navigator.
+    QObject* topModel() const {
+        PageStackModel* pages = app->routerView()->pages();
+        return pages->viewModel(pages->keys().back());
+    }
+
+    test::DemoServerHarness demo;
+    test::FakePreferencesStore store;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<SettingsRepository> settings =
+        std::make_shared<SettingsRepository>(store, *clock);
+    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
+    std::unique_ptr<di::Container> container;
+    std::unique_ptr<VoreluneApp> app;
+};
+
+TEST_F(SignInFlowTest, TheBrowserSignInLandsOnTheHomeScreen) {
+    // Signed out, the router sends the user to the login screen.
+    ASSERT_EQ(router().location(), QStringLiteral("/login"));
+    auto* login = qobject_cast<LoginScreenModel*>(topModel());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->serverLabel(), QStringLiteral("Serveur : ") + demo.baseUrl());
+
+    login->startSso();
+    ASSERT_TRUE(test::processUntil([&] { return !browser->opened.isEmpty(); }));
+    const QUrl page = browser->opened.first();
+    EXPECT_EQ(page.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(page.port(), demo.port());
+    EXPECT_EQ(page.path(), QStringLiteral("/sso/authorize"));
+    const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
+    EXPECT_EQ(state.size(), 48);
+    // What the browser would show.
+    const auto shown = demo.get(page.path() + QStringLiteral("?") + page.query());
+    EXPECT_EQ(shown.status, 200);
+    EXPECT_TRUE(shown.body.contains("Se connecter"));
+    EXPECT_TRUE(login->busy());
+
+    // The first poll gets the tokens (the server approves on its own): the
+    // router is rebuilt and the splash screen leads home.
+    const auto firstRouter = app->routerView()->router();
+    clock->advance(SsoController::kPollInterval);
+    ASSERT_TRUE(test::processUntil([&] { return router().location() == QLatin1String("/home"); },
+                                   std::chrono::seconds(20)));
+    EXPECT_NE(app->routerView()->router(), firstRouter);
+    EXPECT_EQ(container->read(ssoProvider).phase, SsoPhase::done);
+    EXPECT_FALSE(container->read(requireLoginProvider));
+    ASSERT_TRUE(settings->authToken());
+    EXPECT_FALSE(settings->authToken()->isEmpty());
+    EXPECT_TRUE(settings->refreshToken());
+
+    // The sign-in calls carried no credentials; the bootstrap document was
+    // fetched with the new session.
+    const auto requests = demo.requests();
+    bool bootstrapWithToken = false;
+    for (const auto& request : requests) {
+        const std::string path = request.value("path", std::string());
+        const bool authorization = request.value("authorization", false);
+        if (path.find("/sso/") != std::string::npos) {
+            EXPECT_FALSE(authorization) << path;
+        }
+        if (path == "/api/vorelune/apps/v2/bootstrap" && authorization) {
+            bootstrapWithToken = true;
+        }
+    }
+    EXPECT_TRUE(bootstrapWithToken) << requests.dump();
+
+    // Then signing out from the settings screen lands on "/login" again.
+}
+
+}  // namespace
+}  // namespace vorelune

@@ -18,6 +18,8 @@
 #include "core/utils/url_launcher.h"
 #include "features/auth/presentation/login_screen_model.h"
 #include "features/auth/providers/sso_provider.h"
+#include "features/settings/presentation/settings_screen_model.h"
+#include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
 #include "shared/views/update_actions.h"
 #include "support/async.h"
@@ -64,23 +66,30 @@ protected:
     }
 
     AppRouter& router() const { return *app->routerView()->router(); }
-    // The view model of the page on top of the app's navigator.
+    // The view model of the page on top of the app's navigator, or of the
+    // page inside the shell when the top is the shell.
     QObject* topModel() const {
         PageStackModel* pages = app->routerView()->pages();
-        return pages->viewModel(pages->keys().back());
+        QObject* top = pages->viewModel(pages->keys().back());
+        if (auto* shell = qobject_cast<AppShell*>(top); shell && shell->pages()->count() > 0) {
+            return shell->pages()->viewModel(shell->pages()->keys().back());
+        }
+        return top;
     }
 
-    test::DemoServerHarness demo;
+    // The profile outlives the server: stopping the server ends requests still
+    // under way, and their failure paths read the settings.
     test::FakePreferencesStore store;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<SettingsRepository> settings =
         std::make_shared<SettingsRepository>(store, *clock);
+    test::DemoServerHarness demo;
     std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
     std::unique_ptr<di::Container> container;
     std::unique_ptr<VoreluneApp> app;
 };
 
-TEST_F(SignInFlowTest, TheBrowserSignInLandsOnTheHomeScreen) {
+TEST_F(SignInFlowTest, SignInThroughTheBrowserLandsHomeAndSignOutLandsOnLogin) {
     // Signed out, the router sends the user to the login screen.
     ASSERT_EQ(router().location(), QStringLiteral("/login"));
     auto* login = qobject_cast<LoginScreenModel*>(topModel());
@@ -130,7 +139,17 @@ TEST_F(SignInFlowTest, TheBrowserSignInLandsOnTheHomeScreen) {
     }
     EXPECT_TRUE(bootstrapWithToken) << requests.dump();
 
-    // Then signing out from the settings screen lands on "/login" again.
+    // Signing out from the settings screen lands on "/login" again, with the
+    // session gone and the server address kept.
+    router().go(QStringLiteral("/settings"));
+    ASSERT_TRUE(test::processUntil([&] { return qobject_cast<SettingsScreenModel*>(topModel()); }));
+    auto* profile = qobject_cast<SettingsScreenModel*>(topModel());
+    profile->_logout();
+    ASSERT_TRUE(test::processUntil([&] { return router().location() == QLatin1String("/login"); }));
+    EXPECT_TRUE(qobject_cast<LoginScreenModel*>(topModel()));
+    EXPECT_FALSE(settings->authToken());
+    EXPECT_FALSE(settings->refreshToken());
+    EXPECT_EQ(settings->serverUrl(), demo.baseUrl());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vorelune
 
@@ -18,6 +19,10 @@ Dialog {
     closePolicy: dialog.model.failed ? Popup.CloseOnEscape : Popup.NoAutoClose
     title: dialog.model.title
     onClosed: dialog.model.close()
+
+    // The overlay is outside the root view: its colours are not inherited there.
+    Material.accent: Theme.primary
+    Material.foreground: Theme.onSurface
     Component.onCompleted: dialog.open()
 
     background: Rectangle {

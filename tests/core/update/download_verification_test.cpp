@@ -183,21 +183,28 @@ TEST_F(DownloadVerificationTest, EveryFailureFromTheRequestOnLeavesNothingBehind
     server.on("GET", "/files/missing", Reply::json({{"error", "gone"}}, 404));
 
     const QString wrongDigest = sha256(bodyOf(1001).right(1000));
+    const QString bigCut = QStringLiteral("Taille du fichier invalide (attendue %1, reçue %2).")
+                               .arg(big.size())
+                               .arg(100 * 1024);
     const struct {
         const char* label;
         QString path;
         QByteArray announced;  // what the store said the file is
-        QString message;       // a verification failure; empty: an HTTP failure
+        QString message;       // the verification failure expected
+        bool httpFailure;      // an HTTP failure is expected (or allowed)
     } cases[] = {
         {"one byte missing", QStringLiteral("/files/short"), body,
-         QStringLiteral("Taille du fichier invalide (attendue 1000, reçue 999).")},
+         QStringLiteral("Taille du fichier invalide (attendue 1000, reçue 999)."), false},
         {"one byte too many", QStringLiteral("/files/long"), body,
-         QStringLiteral("Taille du fichier invalide (attendue 1000, reçue 1001).")},
+         QStringLiteral("Taille du fichier invalide (attendue 1000, reçue 1001)."), false},
         {"another file of the same size", QStringLiteral("/files/other"), body,
          QStringLiteral("Empreinte SHA-256 invalide (attendue ") + sha256(body) +
-             QStringLiteral(", obtenue ") + wrongDigest + QStringLiteral(")")},
-        {"connection dropped mid-way", QStringLiteral("/files/cut"), big, QString()},
-        {"not found", QStringLiteral("/files/missing"), body, QString()},
+             QStringLiteral(", obtenue ") + wrongDigest + QStringLiteral(")"),
+         false},
+        // Qt may take a connection closed early for the end of the body; the
+        // size check then catches it.
+        {"connection dropped mid-way", QStringLiteral("/files/cut"), big, bigCut, true},
+        {"not found", QStringLiteral("/files/missing"), body, QString(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -207,7 +214,7 @@ TEST_F(DownloadVerificationTest, EveryFailureFromTheRequestOnLeavesNothingBehind
         } catch (const UpdateVerificationException& error) {
             EXPECT_EQ(error.message(), c.message);
         } catch (const HttpFailure& failure) {
-            EXPECT_TRUE(c.message.isEmpty()) << failure.what();
+            EXPECT_TRUE(c.httpFailure) << failure.what();
         }
         EXPECT_TRUE(updateDirs().isEmpty()) << updateDirs().join(' ').toStdString();
     }

@@ -249,24 +249,31 @@ TEST(UpdateCheckTest, AStoreSilentForThirtySecondsIsUnreachable) {
     LoopbackServer server;
     server.on("GET", kStorePath, Reply::hang());
     auto clock = std::make_shared<VirtualClock>();
-    std::optional<UpdateCheckException> error;
-    bool done = false;
-    [](auto task, auto* error, bool* done) -> QCoro::Task<> {
+    struct State {
+        std::optional<UpdateCheckException> error;
+        bool done = false;
+    };
+    // Shared: a test that stops early leaves the check writing into live memory.
+    auto state = std::make_shared<State>();
+    [](QCoro::Task<std::optional<UpdateInfo>> task, std::shared_ptr<State> state) -> QCoro::Task<> {
         try {
             co_await std::move(task);
         } catch (const UpdateCheckException& e) {
-            error->emplace(e);
+            state->error.emplace(e);
         }
-        *done = true;
-    }(checkForUpdate(package(), server.baseUrl(), clock), &error, &done);
-    ASSERT_TRUE(processUntil([&] { return server.requestCount() == 1; }));
+        state->done = true;
+    }(checkForUpdate(package(), server.baseUrl(), clock), state);
+    // Once the request is out, the only timer left is the receive time-out.
+    ASSERT_TRUE(processUntil([&] {
+        return server.requestCount() == 1 && clock->nextDueIn() == std::optional(30'000ms);
+    }));
 
     clock->advance(29'999ms);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(state->done);
     clock->advance(1ms);
-    ASSERT_TRUE(processUntil([&] { return done; }));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), kUnreachable);
-    EXPECT_EQ(error->code(), std::nullopt);
+    ASSERT_TRUE(processUntil([&] { return state->done; }));
+    ASSERT_TRUE(state->error);
+    EXPECT_EQ(state->error->message(), kUnreachable);
+    EXPECT_EQ(state->error->code(), std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "core/update/update_checker.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>

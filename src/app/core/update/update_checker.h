@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -4,7 +4,7 @@ import QtQuick.Window
 import Vorelune
 
 // The application frame: the window's title and colours, the routed page,
-// and the development ribbon over it.
+// the development ribbon over it, and the dialogs over everything.
 Item {
     id: root
 
@@ -53,5 +53,28 @@ Item {
     DevRibbon {
         visible: root.app.devServer
         color: root.app.accentColor
+    }
+
+    // Dialogs over the whole window; they outlive the pages that open them.
+    Repeater {
+        model: root.app.dialogHost
+        delegate: Item {
+            id: dialogSlot
+
+            required property url viewUrl
+            required property QtObject viewModel
+
+            objectName: "dialogSlot"
+            Component.onCompleted: loader.setSource(dialogSlot.viewUrl, { model: dialogSlot.viewModel })
+
+            Loader {
+                id: loader
+                onStatusChanged: {
+                    if (status === Loader.Error) {
+                        console.warn("dialog view could not be loaded:", dialogSlot.viewUrl)
+                    }
+                }
+            }
+        }
     }
 }

@@ -28,7 +28,11 @@ bool _isDevServer(const QString& serverUrl) {
 
 VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenRegistry> screens,
                          QObject* parent)
-    : QObject(parent), container_(container), screens_(std::move(screens)), watcher_(container) {
+    : QObject(parent),
+      container_(container),
+      screens_(std::move(screens)),
+      watcher_(container),
+      dialogHost_(container.read(dialogHostProvider)) {
     // Background services without a screen of their own are watched here so
     // they start with the app and live as long as it does; each is added to
     // the watch list below as it exists (session keep-alive, shared-session

@@ -15,6 +15,7 @@
 #include "core/theme/theme_palette.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/theme_state.h"
+#include "shared/views/dialog_host.h"
 #include "shared/views/router_view.h"
 
 namespace vorelune {
@@ -42,6 +43,8 @@ class VoreluneApp : public QObject {
     // The current router's pages; replaced (navigation starts again at "/")
     // whenever the router is rebuilt.
     Q_PROPERTY(vorelune::RouterView* routerView READ routerView NOTIFY routerChanged)
+    // The dialogs shown over the whole window.
+    Q_PROPERTY(vorelune::DialogHost* dialogHost READ dialogHost CONSTANT)
 
 public:
     static constexpr int kThemeAnimationMs = 200;
@@ -64,6 +67,7 @@ public:
     void bindTheme(ThemeState* state);
     int themeAnimationMs() const { return kThemeAnimationMs; }
     RouterView* routerView() const { return routerView_.get(); }
+    DialogHost* dialogHost() const { return dialogHost_.get(); }
 
 Q_SIGNALS:
     void changed();
@@ -81,6 +85,7 @@ private:
     AppThemeData theme_;
     QPointer<ThemeState> themeState_;
     bool devServer_ = false;
+    std::shared_ptr<DialogHost> dialogHost_;
     std::unique_ptr<RouterView> routerView_;
     // The previous router's pages, until the event loop has removed their views.
     QPointer<RouterView> retiredView_;

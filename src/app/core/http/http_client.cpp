@@ -1,5 +1,6 @@
 #include "core/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <optional>
@@ -29,6 +30,20 @@ nlohmann::ordered_json lenientDecode(const QByteArray& body) {
     }
     return textValue(body);
 }
+
+// A request ends where its awaiting coroutines resume: inside a signal of its
+// network reply. Dropping the last reference to the client there would delete
+// the manager, and with it the reply still emitting; the reference goes on
+// the event loop's next turn instead.
+struct DeferredRelease {
+    std::shared_ptr<HttpClient> client;
+    ~DeferredRelease() {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [last = std::move(client)] {}, Qt::QueuedConnection);
+        }
+    }
+};
 
 }  // namespace
 
@@ -118,7 +133,8 @@ QCoro::Task<HttpResponse> HttpClient::httpDelete(QString path) {
 
 QCoro::Task<HttpResponse> HttpClient::fetch(std::shared_ptr<RequestOptions> request) {
     // Keeps the client (its network manager, its chain) alive until this call is over.
-    auto self = shared_from_this();
+    const DeferredRelease hold{shared_from_this()};
+    const std::shared_ptr<HttpClient>& self = hold.client;
     compose(*request);
     // Named first: GCC 12 destroys temporaries made inside a co_await
     // expression twice.

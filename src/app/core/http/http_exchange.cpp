@@ -21,6 +21,9 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
+// How far the network thread may read ahead of a streamed body's consumer.
+constexpr qint64 kStreamReadBufferBytes = 1024 * 1024;
+
 // Non-empty values of repeated fields are joined as HTTP allows.
 void applyHeaders(QNetworkRequest& request, const HttpHeaders& headers) {
     QList<QByteArray> seen;
@@ -353,6 +356,11 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
     }
 
     QNetworkReply* reply = startReply(*context.network, hop);
+    if (request->responseType == ResponseType::Stream) {
+        // Qt's network thread otherwise reads ahead without limit while the
+        // chunks are written out here: a download would sit in memory.
+        reply->setReadBufferSize(kStreamReadBufferBytes);
+    }
 
     Exchange ex;
     ex.clock = context.clock;

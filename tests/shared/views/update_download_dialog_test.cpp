@@ -178,13 +178,14 @@ TEST_F(UpdateDownloadDialogTest, AFailureWaitsForFermerAndGivesNothing) {
     const struct {
         const char* label;
         UpdateInfo info;
-        QString error;  // empty: any description
+        QString error;
     } cases[] = {
         {"size differs", infoFor("/files/wrong", body),
          QStringLiteral("Taille du fichier invalide (attendue 1000, reçue 999).")},
         {"digest refused before any request", badDigest,
          QStringLiteral("Empreinte SHA-256 absente ou invalide.")},
-        {"HTTP error", infoFor("/files/gone", body), QString()},
+        {"HTTP error", infoFor("/files/gone", body),
+         QStringLiteral("Le serveur de téléchargement a répondu HTTP 404.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -195,11 +196,7 @@ TEST_F(UpdateDownloadDialogTest, AFailureWaitsForFermerAndGivesNothing) {
         ASSERT_TRUE(processUntil([&] { return dialog->failed(); }));
         EXPECT_FALSE(dialog->running());
         EXPECT_EQ(dialog->title(), QStringLiteral("Vérification échouée"));
-        if (c.error.isEmpty()) {
-            EXPECT_FALSE(dialog->errorText().isEmpty());
-        } else {
-            EXPECT_EQ(dialog->errorText(), c.error);
-        }
+        EXPECT_EQ(dialog->errorText(), c.error);
         EXPECT_EQ(dialog->closeLabel(), QStringLiteral("Fermer"));
         EXPECT_FALSE(shown->done);
         EXPECT_EQ(host->count(), 1);

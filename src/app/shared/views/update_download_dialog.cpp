@@ -7,12 +7,37 @@
 #include <exception>
 
 #include "core/di/container.h"
+#include "core/http/http_failure.h"
 #include "core/update/update_checker.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "shared/views/dialog_host.h"
 
 namespace vorelune {
+
+QString UpdateDownloadDialogModel::downloadFailureText(const HttpFailure& failure) {
+    switch (failure.kind()) {
+        case HttpFailureKind::ConnectTimeout:
+        case HttpFailureKind::SendTimeout:
+        case HttpFailureKind::ReceiveTimeout:
+            return QStringLiteral("Le serveur de téléchargement ne répond plus.");
+        case HttpFailureKind::BadResponse:
+            if (failure.statusCode() > 0) {
+                return QStringLiteral("Le serveur de téléchargement a répondu HTTP %1.")
+                    .arg(failure.statusCode());
+            }
+            return QStringLiteral("Réponse du serveur de téléchargement invalide.");
+        case HttpFailureKind::ConnectionError:
+            return QStringLiteral(
+                "Connexion au serveur de téléchargement impossible ou interrompue.");
+        case HttpFailureKind::BadCertificate:
+            return QStringLiteral("Certificat du serveur de téléchargement refusé.");
+        case HttpFailureKind::Cancel:
+        case HttpFailureKind::Unknown:
+            break;
+    }
+    return QStringLiteral("Le téléchargement a échoué.");
+}
 
 void UpdateDownloadOutcome::settle(std::optional<QString> file) {
     if (settled_) {
@@ -97,6 +122,8 @@ QCoro::Task<> UpdateDownloadDialogModel::_run() {
         error = failure.message();
     } catch (const UpdateFileError& failure) {
         error = failure.message();
+    } catch (const HttpFailure& failure) {
+        error = downloadFailureText(failure);
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
     }

@@ -14,6 +14,7 @@ namespace vorelune {
 
 class Clock;
 class DialogHost;
+class HttpFailure;
 namespace di {
 class Container;
 }
@@ -82,6 +83,8 @@ public:
 
     // Bytes in MiB with one decimal ("12.3").
     static QString _mib(qint64 bytes);
+    // What the dialog says when the transfer itself failed.
+    static QString downloadFailureText(const HttpFailure& failure);
 
 Q_SIGNALS:
     void changed();

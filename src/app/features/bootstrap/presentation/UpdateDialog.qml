@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vorelune
 
@@ -17,6 +18,9 @@ Dialog {
     modal: true
     visible: dialog.model.updateDialogOpen
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The overlay does not inherit the root's colours.
+    Material.accent: Theme.primary
+    Material.foreground: Theme.onSurface
     title: dialog.model.updateTitle
     onClosed: dialog.model.dismissUpdate()
 

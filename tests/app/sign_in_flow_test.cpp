@@ -25,19 +25,10 @@
 #include "support/async.h"
 #include "support/demo_server_harness.h"
 #include "support/fake_preferences_store.h"
+#include "support/recording_url_launcher.h"
 
 namespace vorelune {
 namespace {
-
-// The system browser: remembers the page it was asked to open.
-class BrowserStandIn final : public UrlLauncher {
-public:
-    QCoro::Task<bool> launch(QUrl url) override {
-        opened.append(url);
-        co_return true;
-    }
-    QList<QUrl> opened;
-};
 
 // The app's root over the real settings (a fresh profile pointed at the demo
 // server), signed out, on a virtual clock that the test moves for the poll.
@@ -84,7 +75,8 @@ protected:
     std::shared_ptr<SettingsRepository> settings =
         std::make_shared<SettingsRepository>(store, *clock);
     test::DemoServerHarness demo;
-    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
+    // The system browser: remembers the page it was asked to open.
+    std::shared_ptr<test::RecordingLauncher> browser = std::make_shared<test::RecordingLauncher>();
     std::unique_ptr<di::Container> container;
     std::unique_ptr<VoreluneApp> app;
 };
@@ -97,8 +89,8 @@ TEST_F(SignInFlowTest, SignInThroughTheBrowserLandsHomeAndSignOutLandsOnLogin) {
     EXPECT_EQ(login->serverLabel(), QStringLiteral("Serveur : ") + demo.baseUrl());
 
     login->startSso();
-    ASSERT_TRUE(test::processUntil([&] { return !browser->opened.isEmpty(); }));
-    const QUrl page = browser->opened.first();
+    ASSERT_TRUE(test::processUntil([&] { return !browser->launched.isEmpty(); }));
+    const QUrl page = browser->launched.first();
     EXPECT_EQ(page.scheme(), QStringLiteral("http"));
     EXPECT_EQ(page.port(), demo.port());
     EXPECT_EQ(page.path(), QStringLiteral("/sso/authorize"));

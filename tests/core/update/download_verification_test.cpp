@@ -15,6 +15,7 @@
 #include "support/async.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
+#include "support/private_temp_dir.h"
 
 using namespace vorelune;
 using namespace vorelune::test;
@@ -37,19 +38,7 @@ QByteArray bodyOf(qsizetype size) {
 // left behind can be listed.
 class DownloadVerificationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-        previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        if (hadTmp) {
-            qputenv("TMPDIR", previousTmp);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
     QStringList updateDirs() const {
         return QDir(tmp.path())
@@ -73,9 +62,7 @@ protected:
             std::move(info)));
     }
 
-    QTemporaryDir tmp;
-    bool hadTmp = false;
-    QByteArray previousTmp;
+    test::PrivateTempDir tmp;
     LoopbackServer server;
     std::vector<std::pair<qint64, qint64>> progress;
 };

@@ -22,18 +22,9 @@
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/recording_url_launcher.h"
 
 namespace vorelune::test {
-
-// Records what it is asked to open; opens nothing.
-class RecordingLauncher final : public UrlLauncher {
-public:
-    QCoro::Task<bool> launch(QUrl url) override {
-        launched.append(url);
-        co_return true;
-    }
-    QList<QUrl> launched;
-};
 
 // Hands out the bytes it was given, in order, then the system's.
 class ScriptedSecureRandom final : public SecureRandom {

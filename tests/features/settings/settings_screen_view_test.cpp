@@ -49,15 +49,7 @@ protected:
 
     // The visible control of that accessible name, or null.
     QQuickItem* control(const QString& name) const {
-        QList<QQuickItem*> found;
-        test::collectItems(
-            view.get(),
-            [&](QQuickItem* item) {
-                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-                return item->isVisible() && accessible && accessible->isValid() &&
-                       accessible->text(QAccessible::Name) == name;
-            },
-            found);
+        const QList<QQuickItem*> found = test::itemsNamed(view.get(), name);
         return found.isEmpty() ? nullptr : found.first();
     }
 

@@ -24,17 +24,9 @@
 #include "shared/views/update_actions.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
+#include "support/recording_url_launcher.h"
 
 namespace vorelune::test {
-
-class RecordingLauncher final : public UrlLauncher {
-public:
-    QCoro::Task<bool> launch(QUrl url) override {
-        launched.append(url);
-        co_return true;
-    }
-    QList<QUrl> launched;
-};
 
 // The update seam with answers given by the test. While `holding`, each call
 // waits for release(), so a test can look at the page during a check or a

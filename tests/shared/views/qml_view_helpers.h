@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -9,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include "shared/views/router_view.h"
 #include "shared/views/tinted_image_provider.h"
+#include "shared/views/view_url.h"
 
 namespace vorelune::test {
 
@@ -64,6 +69,40 @@ inline void collectItems(QQuickItem* root, const std::function<bool(QQuickItem*)
     for (QQuickItem* child : root->childItems()) {
         collectItems(child, match, out);
     }
+}
+
+// The pages of `routerView` drawn by the app's page stack, at `size` in
+// `window`, which is shown; null (and a failed test) when the view does not load.
+inline std::unique_ptr<QQuickItem> showPages(QQmlEngine& engine, QQuickWindow& window,
+                                             RouterView& routerView, QSizeF size) {
+    window.resize(size.toSize());
+    QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
+    std::unique_ptr<QQuickItem> view(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+    if (!view) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return view;
+    }
+    view->setSize(size);
+    window.show();
+    return view;
+}
+
+// The visible items under `root` whose accessible name is `name`, in tree
+// order (accessibility must be active).
+inline QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    collectItems(
+        root,
+        [&](QQuickItem* item) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+            return item->isVisible() && accessible && accessible->isValid() &&
+                   accessible->text(QAccessible::Name) == name;
+        },
+        found);
+    return found;
 }
 
 }  // namespace vorelune::test

@@ -43,15 +43,11 @@ protected:
     // Shows the router's pages in a window of that size, at `location`.
     void show(int width, int height, const QString& location) {
         router->go(location);
-        window.resize(width, height);
         if (!view) {
-            QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
-            view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-                {{QStringLiteral("pages"), QVariant::fromValue(routerView->pages())},
-                 {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
-            ASSERT_TRUE(view) << component.errorString().toStdString();
-            window.show();
+            view = test::showPages(engine, window, *routerView, QSizeF(width, height));
+            ASSERT_TRUE(view);
         }
+        window.resize(width, height);
         view->setSize(QSizeF(width, height));
         // Let the page transitions end, then lay out and draw once.
         ASSERT_TRUE(test::processUntil([&] { return settled(); }, 5s));

@@ -23,6 +23,7 @@
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/private_temp_dir.h"
 #include "support/screen_overrides.h"
 
 namespace vorelune {
@@ -57,19 +58,7 @@ struct Shown {
 // through its bodies so that the running state can be looked at.
 class UpdateDownloadDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-        previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        if (hadTmp) {
-            qputenv("TMPDIR", previousTmp);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
     UpdateInfo infoFor(const QString& path, const QByteArray& body, bool withSize = true) const {
         UpdateInfo info;
@@ -100,9 +89,7 @@ protected:
             .entryList({QStringLiteral("vorelune_update*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir tmp;
-    bool hadTmp = false;
-    QByteArray previousTmp;
+    test::PrivateTempDir tmp;
     LoopbackServer server;
 };
 
@@ -259,18 +246,7 @@ TEST_F(UpdateDownloadDialogTest, TheRootViewShowsTheDialogUntilFermer) {
     QAccessible::setActive(true);
 
     // Shown items with that accessible name, anywhere in the window.
-    auto named = [&](const QString& name) {
-        QList<QQuickItem*> items;
-        test::collectItems(
-            window.contentItem(),
-            [&](QQuickItem* item) {
-                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-                return item->isVisible() && accessible && accessible->isValid() &&
-                       accessible->text(QAccessible::Name) == name;
-            },
-            items);
-        return items;
-    };
+    auto named = [&](const QString& name) { return test::itemsNamed(window.contentItem(), name); };
 
     auto shown = show(showUpdateDownloadDialog(container, info));
     ASSERT_TRUE(processUntil([&] { return !named(QStringLiteral("Téléchargement…")).isEmpty(); }));

@@ -233,16 +233,9 @@ TEST_F(LoginScreenTest, ThePageBindsToItsModel) {
     QQmlEngine engine;
     test::prepareEngine(engine);
     QQuickWindow window;
-    window.resize(800, 720);
     RouterView routerView(*container, router, appScreens());
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
-    std::unique_ptr<QQuickItem> view(
-        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())},
-             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    view->setSize(QSizeF(800, 720));
-    window.show();
+    std::unique_ptr<QQuickItem> view = test::showPages(engine, window, routerView, {800, 720});
+    ASSERT_TRUE(view);
 
     auto item = [&](const char* name) {
         return test::findItem(view.get(), QString::fromLatin1(name));

@@ -9,7 +9,6 @@
 #include "core/api/http_client_provider.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/settings_repository_provider.h"
-#include "shared/views/update_actions.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/bootstrap/presentation/splash_screen_model.h"
@@ -17,10 +16,12 @@
 #include "shared/theme/theme_state.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_view.h"
+#include "shared/views/update_actions.h"
 #include "shared/views/view_url.h"
 #include "support/async.h"
 #include "support/fake_preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/recording_url_launcher.h"
 
 namespace vorelune {
 namespace {
@@ -34,18 +35,7 @@ nlohmann::ordered_json envelope(nlohmann::ordered_json data) {
     return {{"ok", true}, {"data", std::move(data)}};
 }
 
-class RecordingLauncher final : public UrlLauncher {
-public:
-    explicit RecordingLauncher(bool opens) : opens_(opens) {}
-    QCoro::Task<bool> launch(QUrl url) override {
-        launched.append(url);
-        co_return opens_;
-    }
-    QList<QUrl> launched;
-
-private:
-    bool opens_;
-};
+using test::RecordingLauncher;
 
 // A signed-in profile pointed at a loopback server, with a real router.
 class SplashScreenTest : public ::testing::Test {
@@ -274,16 +264,9 @@ TEST_F(SplashScreenTest, ThePageShowsTheLoaderThenTheWayOut) {
     QQmlEngine engine;
     test::prepareEngine(engine);
     QQuickWindow window;
-    window.resize(1000, 720);
     RouterView routerView(*container, router, appScreens());
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("PageStack")));
-    std::unique_ptr<QQuickItem> view(
-        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("pages"), QVariant::fromValue(routerView.pages())},
-             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    view->setSize(QSizeF(1000, 720));
-    window.show();
+    std::unique_ptr<QQuickItem> view = test::showPages(engine, window, routerView, {1000, 720});
+    ASSERT_TRUE(view);
 
     auto visible = [&](const char* name) {
         QQuickItem* item = test::findItem(view.get(), QString::fromLatin1(name));

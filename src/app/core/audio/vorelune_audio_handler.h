@@ -1,16 +1,72 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "core/audio/audio_engine.h"
+#include "core/audio/audio_player.h"
+#include "core/audio/media_item.h"
+#include "core/audio/playback_state.h"
+#include "core/utils/clock.h"
+#include "core/utils/random.h"
 
 namespace vorelune {
 
-// Owns playback for the whole run: the player, the queue and the published
-// playback state. Created once at start-up, before the settings store, and
-// handed to the rest of the app through `audioHandlerProvider`.
+// Owns playback for the whole run: the audio player, the play queue and the
+// three published values (playback state, queue, current item), each readable
+// now and announced by its signal on every change. Created once at start-up,
+// before the container, and handed to the rest of the app through
+// `audioHandlerProvider`. Every local playback command ends here.
 class VoreluneAudioHandler : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using Ms = std::chrono::milliseconds;
+
+    VoreluneAudioHandler(std::unique_ptr<AudioEngine> engine, std::shared_ptr<Clock> clock,
+                         std::shared_ptr<UniformRandom> random, QObject* parent = nullptr);
+    ~VoreluneAudioHandler() override;
+
+    QCoro::Task<> play();
+    QCoro::Task<> pause();
+    QCoro::Task<> seek(Ms position);
+    // Publishes the item (or one titled "Unknown"), loads the single source
+    // with retry (waits of 300 ms and 600 ms), then plays. The last error
+    // reaches the caller.
+    QCoro::Task<> playFromTrackId(QString trackId, QString url, MediaHeadersSource headers,
+                                  std::optional<MediaItem> item);
+    // Publishes queue and item and loads them as one queue with retry; does
+    // not start playback.
+    QCoro::Task<> loadQueue(QList<MediaItem> items, QStringList urls, MediaHeadersSource headers,
+                            int initialIndex);
+    QCoro::Task<> skipToNext();
+    QCoro::Task<> skipToPrevious();
+    QCoro::Task<> setShuffleMode(ShuffleMode mode);
+    QCoro::Task<> setRepeatMode(RepeatMode mode);
+    // 0..100.
+    void setVolume(int percent);
+
+    // For its position and duration.
+    AudioPlayer& player();
+
+    const PlaybackState& playbackState() const;
+    const QList<MediaItem>& queue() const;
+    const std::optional<MediaItem>& mediaItem() const;
+
+Q_SIGNALS:
+    void playbackStateChanged();
+    void queueChanged();
+    void mediaItemChanged();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 }  // namespace vorelune

@@ -14,6 +14,7 @@
 #include "core/theme/theme_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
+#include "platform/mpv_audio_engine.h"
 #include "platform/plugins.h"
 #include "platform/preferences_service.h"
 #include "platform/view_controller.h"
@@ -34,6 +35,8 @@ constexpr qint64 kImageCacheMaxBytes = 268'435'456;  // 256 MiB
 class AppRuntime : public QObject {
 public:
     std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
+    // The shuffle order's generator, shared by the handler and the container.
+    std::shared_ptr<SeededUniformRandom> random = std::make_shared<SeededUniformRandom>();
     std::shared_ptr<VoreluneAudioHandler> audioHandler;
     std::shared_ptr<SettingsRepository> settings;
     std::unique_ptr<di::Container> container;
@@ -90,7 +93,8 @@ QCoro::Task<> appMain(ViewController& controller) {
     auto runtime = std::make_unique<AppRuntime>();
 
     // 4. Playback exists before anything can ask for it.
-    runtime->audioHandler = std::make_shared<VoreluneAudioHandler>();
+    runtime->audioHandler = std::make_shared<VoreluneAudioHandler>(
+        std::make_unique<MpvAudioEngine>(), runtime->clock, runtime->random);
 
     // 5-6. Every stored value is in memory before the container exists.
     auto& preferences = controller.registry().service<PreferencesService>(plugins::kPreferences);
@@ -107,6 +111,8 @@ QCoro::Task<> appMain(ViewController& controller) {
         di::overrideWithValue(audioHandlerProvider, runtime->audioHandler),
         di::overrideWithValue(settingsRepositoryProvider, runtime->settings),
         di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(runtime->clock)),
+        di::overrideWithValue(uniformRandomProvider,
+                              std::shared_ptr<UniformRandom>(runtime->random)),
     };
     for (auto& service : platformOverrides(controller.registry())) {
         overrides.push_back(std::move(service));

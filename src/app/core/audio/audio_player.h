@@ -20,10 +20,10 @@ namespace vorelune {
 // One entry given to the player: a stream, how to ask for it, and the item
 // it stands for.
 struct AudioSource {
-    QUrl url;
+    QUrl url{};
     // Empty: the stream is requested without headers.
-    MediaHeadersSource headers;
-    MediaItem tag;
+    MediaHeadersSource headers{};
+    MediaItem tag{};
 };
 
 enum class LoopMode { off, one, all };

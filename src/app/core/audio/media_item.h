@@ -11,17 +11,19 @@ namespace vorelune {
 
 // One entry of the play queue as the player and the screens see it.
 struct MediaItem {
+    // Every member has an initialiser, so that designated initialisers may
+    // leave some out.
     // The track id.
-    QString id;
-    QString title;
-    QString album;
-    QString artist;
-    std::optional<std::chrono::milliseconds> duration;
-    std::optional<QUrl> artUri;
+    QString id{};
+    QString title{};
+    QString album{};
+    QString artist{};
+    std::optional<std::chrono::milliseconds> duration{};
+    std::optional<QUrl> artUri{};
     bool playable = true;
     // The raw cover references of the track ("coverFile", "coverUrl"), for
     // views that draw the artwork themselves.
-    QVariantMap extras;
+    QVariantMap extras{};
 
     friend bool operator==(const MediaItem&, const MediaItem&) = default;
 };

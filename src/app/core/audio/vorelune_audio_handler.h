@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,11 @@
 #include "core/utils/random.h"
 
 namespace vorelune {
+
+// The request headers of a stream, asked for each time the engine opens that
+// stream (with the stream's URL), so that they follow the session of that
+// moment. Empty: streams are requested without headers.
+using MediaHeadersRule = std::function<MediaHeaders(const QUrl&)>;
 
 // Owns playback for the whole run: the audio player, the play queue and the
 // three published values (playback state, queue, current item), each readable
@@ -39,11 +46,11 @@ public:
     // Publishes the item (or one titled "Unknown"), loads the single source
     // with retry (waits of 300 ms and 600 ms), then plays. The last error
     // reaches the caller.
-    QCoro::Task<> playFromTrackId(QString trackId, QString url, MediaHeadersSource headers,
+    QCoro::Task<> playFromTrackId(QString trackId, QString url, MediaHeadersRule headers,
                                   std::optional<MediaItem> item);
     // Publishes queue and item and loads them as one queue with retry; does
     // not start playback.
-    QCoro::Task<> loadQueue(QList<MediaItem> items, QStringList urls, MediaHeadersSource headers,
+    QCoro::Task<> loadQueue(QList<MediaItem> items, QStringList urls, MediaHeadersRule headers,
                             int initialIndex);
     QCoro::Task<> skipToNext();
     QCoro::Task<> skipToPrevious();

@@ -34,6 +34,9 @@ struct VoreluneAudioHandler::Private {
     bool playerHoldsQueue = false;
 
     void publishItem(std::optional<MediaItem> next) {
+        if (next == item) {
+            return;
+        }
         item = std::move(next);
         Q_EMIT q->mediaItemChanged();
     }

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QUrl>
 
+#include "core/audio/session_reconnect.h"
 #include "core/build_config.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/session/session_controller.h"
@@ -38,6 +39,7 @@ VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenR
     // the watch list below as it exists (session keep-alive, shared-session
     // synchronisation, session reconnect, router, palette, theme mode).
     watcher_.watch(sessionKeepAliveProvider);
+    watcher_.watch(sessionReconnectProvider);
     watcher_.watch(settingsRepositoryProvider);
     watcher_.watch(themeControllerProvider);
     watcher_.watch(themeModeProvider);

@@ -1,0 +1,148 @@
+#include "core/audio/session_reconnect.h"
+
+#include <gtest/gtest.h>
+
+#include "core/audio/audio_handler_provider.h"
+#include "core/audio/playback_repository.h"
+#include "core/di/container.h"
+#include "core/settings/auth_token_provider.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock_provider.h"
+#include "support/async.h"
+#include "support/fake_audio_engine.h"
+#include "support/fake_preferences_store.h"
+#include "support/loopback_server.h"
+
+using namespace std::chrono_literals;
+
+namespace vorelune {
+namespace {
+
+using test::Reply;
+using Json = nlohmann::ordered_json;
+
+const QString kResumePath = QStringLiteral("/api/vorelune/apps/v2/playback/resume-active");
+
+Json trackJson() {
+    return {{"id", "T"}, {"title", "Titre T"}, {"artist", "A"}, {"duration_ms", 240000}};
+}
+
+class SessionReconnectTest : public ::testing::Test {
+protected:
+    void start(std::optional<QString> token) {
+        store.seed("server_url", server.baseUrl());
+        settings = std::make_shared<SettingsRepository>(store, *clock);
+        if (token) {
+            test::await(settings->setAuthSession(*token, 3600));
+        }
+        auto fake = std::make_unique<test::FakeAudioEngine>();
+        engine = fake.get();
+        engine->autoReady = true;
+        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
+                                                         std::make_shared<SeededUniformRandom>(1));
+        container = std::make_unique<di::Container>(std::vector<di::Override>{
+            di::overrideWithValue(audioHandlerProvider, handler),
+            di::overrideWithValue(settingsRepositoryProvider, settings),
+            di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock))});
+    }
+
+    // Watches the provider as the root does.
+    void watch() {
+        subscription = container->listen(sessionReconnectProvider, [](const auto&, const auto&) {});
+    }
+
+    int resumeRequests() const { return server.requestCount("GET", kResumePath); }
+
+    test::LoopbackServer server;
+    test::FakePreferencesStore store;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<SettingsRepository> settings;
+    test::FakeAudioEngine* engine = nullptr;
+    std::shared_ptr<VoreluneAudioHandler> handler;
+    std::unique_ptr<di::Container> container;
+    di::Subscription subscription;
+};
+
+TEST_F(SessionReconnectTest, ResumesTheRecordedTrackAtItsPositionPlayingOrPaused) {
+    struct Case {
+        const char* name;
+        Json position;
+        bool wasPlaying;
+        std::chrono::milliseconds expected;
+    };
+    for (const Case& c :
+         {Case{"playing", 95000, true, 95000ms}, Case{"paused", 95000, false, 95000ms},
+          Case{"fractional position", 1234.9, true, 1234ms},
+          Case{"position zero is sought too", 0, true, 0ms}}) {
+        SCOPED_TRACE(c.name);
+        server.on("GET", kResumePath,
+                  Reply::json({{"ok", true},
+                               {"data",
+                                {{"track", trackJson()},
+                                 {"position_ms", c.position},
+                                 {"was_playing", c.wasPlaying}}}}));
+        start("tok");
+        watch();
+        // The pause, when there is one, follows the seek in the same step.
+        ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+        ASSERT_TRUE(handler->mediaItem());
+        EXPECT_EQ(handler->mediaItem()->id, "T");
+        EXPECT_EQ(handler->mediaItem()->title, "Titre T");
+        EXPECT_EQ(engine->loads().first().url,
+                  QUrl(server.baseUrl() + "/api/vorelune/apps/v2/stream/T"));
+        EXPECT_EQ(engine->seeks(), (QList<std::chrono::milliseconds>{c.expected}));
+        EXPECT_EQ(handler->playbackState().playing, c.wasPlaying);
+        EXPECT_EQ(server.lastRequest()->header("Authorization"), "Bearer tok");
+        subscription = {};
+        container.reset();
+    }
+}
+
+TEST_F(SessionReconnectTest, NothingHappensWithoutATokenOrWhenATrackIsLoaded) {
+    server.on("GET", kResumePath,
+              Reply::json({{"ok", true}, {"data", {{"track", trackJson()}, {"position_ms", 1}}}}));
+    start(std::nullopt);
+    watch();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(container->exists(playbackRepositoryProvider));
+    // The first token starts it.
+    test::await(settings->setAuthSession("tok", 3600));
+    container->invalidate(authTokenProvider);
+    ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+    EXPECT_EQ(resumeRequests(), 1);
+
+    // Something already in the player: the record is not even asked for.
+    subscription = {};
+    start("tok");
+    test::await(handler->playFromTrackId("x", "http://s/x", {}, std::nullopt));
+    watch();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(container->exists(playbackRepositoryProvider));
+    EXPECT_EQ(handler->mediaItem()->id, "x");
+}
+
+// No record, a server failure and a record without its track all leave the
+// player empty, so the next token tries again and the last one resumes.
+TEST_F(SessionReconnectTest, WhileNothingIsLoadedEachNewTokenTriesAgain) {
+    server.onSequence(
+        "GET", kResumePath,
+        {Reply::json({{"ok", true}, {"data", nullptr}}), Reply::empty(500),
+         Reply::json({{"ok", true}, {"data", {{"position_ms", 5}}}}),
+         Reply::json({{"ok", true}, {"data", {{"track", trackJson()}, {"position_ms", 7}}}})});
+    start("tok-1");
+    watch();
+    ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == 1; }));
+    for (const char* token : {"tok-2", "tok-3", "tok-4"}) {
+        test::await(settings->setAuthSession(token, 3600));
+        container->invalidate(authTokenProvider);
+        const int before = resumeRequests();
+        ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == before + 1; }));
+    }
+    ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+    EXPECT_EQ(handler->mediaItem()->id, "T");
+    EXPECT_EQ(engine->loads().size(), 1);
+    EXPECT_EQ(engine->seeks().first(), 7ms);
+}
+
+}  // namespace
+}  // namespace vorelune

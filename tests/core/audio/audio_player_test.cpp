@@ -199,13 +199,13 @@ TEST_F(AudioPlayerTest, PositionIsPassedOnAtTheCadenceWhilePlayingAndOnceWhenEqu
         clock->advance(interval);
         EXPECT_EQ(spy.count(), 2);
 
-        // Paused: only playback events pass the position on.
+        // Paused: no periodic refresh, only playback events and the
+        // engine's report after a seek.
         player->pause();
-        engine->setPosition(1200ms);
-        clock->advance(1s);
-        EXPECT_EQ(player->position(), 1100ms);
+        EXPECT_EQ(clock->pendingTimers(), 0);
         player->seek(5s);
         EXPECT_EQ(player->position(), 5000ms);
+        EXPECT_EQ(spy.count(), 3);
     }
 }
 

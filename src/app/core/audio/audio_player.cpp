@@ -280,8 +280,14 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine, std::shared_ptr<Cl
             Q_EMIT bufferedPositionChanged();
         }
     });
-    // The engine's own position reports are not passed on: the player keeps
-    // its cadence (timer and playback events).
+    // While playing the player keeps its own cadence; otherwise the engine
+    // reports a position only after a seek or a load, which may land after
+    // the command that caused it.
+    connect(e, &AudioEngine::positionChanged, this, [this] {
+        if (!d->positionTimer.isActive()) {
+            d->refreshPosition();
+        }
+    });
 }
 
 AudioPlayer::~AudioPlayer() {

@@ -169,6 +169,30 @@ TEST_F(AudioPlayerTest, LoadEndsWithTheEngineAndALaterLoadReplacesAnEarlierOne) 
     EXPECT_FALSE(player->playing());
 }
 
+TEST_F(AudioPlayerTest, AStreamThatBreaksOffLeavesAStateTheNextCommandStartsFrom) {
+    loadQueue(3, 1);
+    player->play();
+    engine->emitFailed(QStringLiteral("connection reset"));
+    EXPECT_EQ(player->processingState(), AudioProcessingState::idle);
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(player->currentIndex(), 1);
+
+    // Play opens the current item again.
+    player->play();
+    EXPECT_EQ(engine->loads().size(), 2);
+    EXPECT_EQ(engine->loads().last().url, QUrl(QStringLiteral("http://s/1")));
+    EXPECT_EQ(player->processingState(), AudioProcessingState::ready);
+    EXPECT_TRUE(player->playing());
+
+    // With loop one, a skip after a failure opens the item instead of seeking
+    // in nothing.
+    player->setLoopMode(LoopMode::one);
+    engine->emitFailed();
+    player->seekToNext();
+    EXPECT_EQ(engine->loads().size(), 3);
+    EXPECT_EQ(player->currentIndex(), 1);
+}
+
 TEST_F(AudioPlayerTest, PositionIntervalIsDurationOver800Clamped) {
     const std::pair<std::optional<Ms>, Ms> cases[] = {
         {Ms(3min), 200ms}, {Ms(10s), 16ms}, {Ms(80s), 100ms}, {Ms(0), 16ms}, {std::nullopt, 200ms},

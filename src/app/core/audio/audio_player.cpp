@@ -140,6 +140,13 @@ struct AudioPlayer::Private {
         }
     }
 
+    // Whether the engine holds the current item (not failed, not ended).
+    bool hasStream() const {
+        return processingState == AudioProcessingState::loading ||
+               processingState == AudioProcessingState::buffering ||
+               processingState == AudioProcessingState::ready;
+    }
+
     void setProcessingState(AudioProcessingState state) {
         if (processingState == state) {
             return;
@@ -328,6 +335,11 @@ QCoro::Task<> AudioPlayer::setSources(QList<AudioSource> sources, int initialInd
 
 void AudioPlayer::play() {
     d->setPlaying(true);
+    // After a stream broke off, playing again opens the current item anew.
+    if (d->processingState == AudioProcessingState::idle && d->currentIndex) {
+        d->openItem(*d->currentIndex);
+        return;
+    }
     d->engine->play();
     d->emitEvent();
 }
@@ -348,7 +360,7 @@ void AudioPlayer::seekToNext() {
     if (!next) {
         return;
     }
-    if (next == d->currentIndex && d->processingState != AudioProcessingState::completed) {
+    if (next == d->currentIndex && d->hasStream()) {
         seek(Ms{0});
         return;
     }
@@ -360,7 +372,7 @@ void AudioPlayer::seekToPrevious() {
     if (!previous) {
         return;
     }
-    if (previous == d->currentIndex && d->processingState != AudioProcessingState::completed) {
+    if (previous == d->currentIndex && d->hasStream()) {
         seek(Ms{0});
         return;
     }

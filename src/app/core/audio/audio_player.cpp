@@ -9,9 +9,9 @@
 
 namespace vorelune {
 
-Q_LOGGING_CATEGORY(audioLog, "vorelune.audio", QtWarningMsg)
-
 namespace {
+
+Q_LOGGING_CATEGORY(playerLog, "vorelune.audio", QtWarningMsg)
 
 // One load waiting for the engine: resolved by ready, failed, or a later load.
 struct LoadWait {
@@ -239,7 +239,7 @@ struct AudioPlayer::Private {
     }
 
     void onEngineFailed(const QString& message) {
-        qCWarning(audioLog) << "stream failed:" << message;
+        qCWarning(playerLog) << "stream failed:" << message;
         // Nothing plays any more; the next command starts from a clean state.
         setPlaying(false);
         setProcessingState(AudioProcessingState::idle);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "core/audio/audio_engine.h"
+#include "core/utils/clock.h"
 
 namespace vorelune {
 
@@ -12,14 +14,24 @@ struct MpvOptions {
     // mpv's "ao"; empty: the system's default output. Tests and benchmarks
     // use "null", which needs no audio device.
     QString audioOutput;
+    // A server that stops answering for this long fails the stream.
+    std::chrono::seconds networkTimeout{15};
+    // The library to open; empty: libmpv as installed. Tests point it at a
+    // missing file.
+    QString libraryName{};
+    // Paces the position reads while playing; empty: the system clock.
+    std::shared_ptr<Clock> clock{};
 };
 
-// The engine over libmpv. The library is loaded (QLibrary) on first use, not
-// when the program starts, so that start-up does not pay for it.
+// The engine over libmpv. The library is loaded (QLibrary) on the first
+// load(), not when the program starts, so that start-up does not pay for it.
+// mpv's wake-up callback only queues a call onto this object; every mpv event
+// is handled on the event loop.
 class MpvAudioEngine final : public AudioEngine {
     Q_OBJECT
 public:
     explicit MpvAudioEngine(MpvOptions options = {}, QObject* parent = nullptr);
+    // Terminates mpv (no callback reaches this object afterwards).
     ~MpvAudioEngine() override;
 
     void load(EngineSource source, Ms start = Ms{0}) override;
@@ -36,6 +48,10 @@ public:
     Ms position() const override;
     Ms bufferedPosition() const override;
     std::optional<Ms> duration() const override;
+
+    // The failure texts (French, shown to the user through the player).
+    static QString libraryMissingMessage();
+    static QString libraryIncompatibleMessage();
 
 private:
     struct Private;

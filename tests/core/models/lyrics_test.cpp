@@ -117,6 +117,9 @@ TEST(ParseLrcTest, WholeTexts) {
         {"tags, blanks and untimed lines skipped",
          "[ti:Titre]\n[offset:+1000]\n\n   \nplain line\n[00:01.5]one\n[00:02]\n[00:03]three",
          {at(1500, "one"), at(3000, "three")}},
+        {"byte-order mark before the first stamp",
+         "\xEF\xBB\xBF[00:01]first\n[00:02]second",
+         {at(1000, "first"), at(2000, "second")}},
         {"empty", "", {}},
         {"only line feeds", "\n\n\n", {}},
     };

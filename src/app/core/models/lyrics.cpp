@@ -45,8 +45,14 @@ std::ostream& operator<<(std::ostream& out, const LyricLine& line) {
 }
 
 QList<LyricLine> parseLrc(const QString& text) {
+    QStringView body(text);
+    // LRC files saved with a byte-order mark would otherwise lose their first
+    // line: the mark is not white space, so the stamp would not lead.
+    if (body.startsWith(QChar(0xFEFF))) {
+        body = body.sliced(1);
+    }
     QList<LyricLine> lines;
-    for (QStringView piece : QStringView(text).split(u'\n')) {
+    for (QStringView piece : body.split(u'\n')) {
         piece = piece.trimmed();
         if (piece.isEmpty()) {
             continue;

@@ -288,3 +288,28 @@ TEST_F(DemoServerTest, BootstrapAndThemeDocumentsHaveTheShapesTheClientReads) {
     }
     EXPECT_EQ(server_.get(kApi + "/bootstrap").status, 401);
 }
+
+// A server address typed with a trailing "/" makes the client ask for "//api/...".
+TEST_F(DemoServerTest, RepeatedSlashesInPathsAreMerged) {
+    server_.start();
+    Tokens tokens = server_.signIn();
+    const struct {
+        QString path;
+        QByteArray contentType;
+    } cases[] = {
+        {"//api/vorelune/apps/v2/stream/tr-001", "audio/wav"},
+        {"//api/vorelune/apps/v2/covers/al-01.png", "image/png"},
+        {"/api//vorelune///apps/v2/covers/al-01.png", "image/png"},
+        {"//api/vorelune/apps/v2/catalog/tracks/tr-001", "application/json"},
+    };
+    for (const auto& c : cases) {
+        HttpReply reply = server_.send("GET", c.path, tokens.access, {}, {{"Range", "bytes=0-3"}});
+        EXPECT_EQ(reply.status / 100, 2) << c.path.toStdString();
+        EXPECT_TRUE(reply.header("content-type").startsWith(c.contentType))
+            << c.path.toStdString() << " " << reply.header("content-type").toStdString();
+    }
+    // The bearer check still holds on the merged path.
+    EXPECT_EQ(server_.get("//api/vorelune/apps/v2/stream/tr-001").status, 401);
+    EXPECT_EQ(server_.get("//api/vorelune/apps/v2/stream/nope", tokens.access).status, 404);
+    EXPECT_TRUE(server_.waitForRequest("GET", "/api/vorelune/apps/v2/stream/tr-001"));
+}

@@ -98,7 +98,10 @@ void DemoServer::configure(httplib::Server& target, const char* originName) {
         // otherwise slice every answer (error bodies included) by the ranges it
         // parsed itself, and it mishandles a start past the end. The request is
         // not const inside the library; only the handler signature is.
-        const_cast<httplib::Request&>(req).ranges.clear();
+        auto& request = const_cast<httplib::Request&>(req);
+        request.ranges.clear();
+        // Routing, the fault prefixes and the request log all see the merged path.
+        request.path = http::mergeSlashes(request.path);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     target.set_logger(

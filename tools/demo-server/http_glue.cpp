@@ -185,4 +185,15 @@ std::string loggable(const std::string& path) {
     return out;
 }
 
+std::string mergeSlashes(const std::string& path) {
+    std::string merged;
+    merged.reserve(path.size());
+    for (char c : path) {
+        if (c != '/' || merged.empty() || merged.back() != '/') {
+            merged.push_back(c);
+        }
+    }
+    return merged;
+}
+
 }  // namespace vorelune::demo::http

@@ -43,6 +43,10 @@ std::string htmlEscape(const std::string& text);
 // "Bad Gateway" for 502 and so on, for plain-text answers.
 std::string reasonPhrase(int status);
 
+// The path with every run of "/" made one, as common web servers route it: a
+// client whose server address ends in "/" asks for "//api/...".
+std::string mergeSlashes(const std::string& path);
+
 // A path made safe for one log line: control characters are escaped.
 std::string loggable(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 
 namespace vorelune::test {
 
@@ -187,6 +188,9 @@ struct detail::LoopbackState {
     };
 
     mutable QMutex mutex;
+    // Bytes handed to the sockets, for tests that pace a virtual clock on a
+    // slow answer.
+    std::atomic<qint64> bytesWritten{0};
     QList<Route> routes;
     QList<RecordedRequest> requests;
     int connections = 0;
@@ -239,6 +243,7 @@ private:
     void answer(const RecordedRequest& request, const Reply& reply);
     void play(std::shared_ptr<QList<Step>> steps, qsizetype index, Reply::End end);
     void finish(Reply::End end);
+    void write(const QByteArray& bytes) { shared_->bytesWritten += socket_->write(bytes); }
 
     QTcpSocket* socket_;
     int id_;
@@ -360,12 +365,12 @@ void Connection::play(std::shared_ptr<QList<Step>> steps, qsizetype index, Reply
         if (step.delay.count() > 0) {
             // Owned by this connection: a closed connection stops its script.
             QTimer::singleShot(step.delay, this, [this, steps, index, end] {
-                socket_->write(steps->at(index).bytes);
+                write(steps->at(index).bytes);
                 play(steps, index + 1, end);
             });
             return;
         }
-        socket_->write(step.bytes);
+        write(step.bytes);
         ++index;
     }
     finish(end);
@@ -518,6 +523,10 @@ int LoopbackServer::requestCount() const {
 
 int LoopbackServer::requestCount(const QByteArray& method, const QString& path) const {
     return static_cast<int>(requests(method, path).size());
+}
+
+qint64 LoopbackServer::bytesWritten() const {
+    return shared_->bytesWritten;
 }
 
 int LoopbackServer::connectionCount() const {

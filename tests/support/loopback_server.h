@@ -137,6 +137,8 @@ public:
     int requestCount(const QByteArray& method, const QString& path) const;
     // Connections accepted so far.
     int connectionCount() const;
+    // Bytes written to the connections so far (heads and bodies).
+    qint64 bytesWritten() const;
     // From now on every connection is closed as soon as it is accepted,
     // before any request is read.
     void closeConnectionsOnAccept(bool close = true);

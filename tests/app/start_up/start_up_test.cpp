@@ -2,12 +2,14 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <memory>
 
 #include "app.h"
 #include "main.h"
 #include "platform/plugins.h"
 #include "platform/view_controller.h"
 #include "platform/window_manager.h"
+#include "shared/views/qml_view_helpers.h"
 #include "support/async.h"
 
 namespace vorelune {
@@ -40,6 +42,11 @@ TEST(StartUpTest, ShowsTheWindowThenPutsTheRootViewInIt) {
         qobject_cast<VoreluneApp*>(controller.rootView()->property("app").value<QObject*>());
     ASSERT_TRUE(root);
     EXPECT_EQ(root->themeMode(), 1);  // nothing stored: dark
+
+    // The root view goes while the window is still shown: the scene graph
+    // frees a deleted item's textures on its next frame.
+    std::unique_ptr<QQuickItem> view(controller.rootView());
+    test::releaseView(view, window);
 }
 
 }  // namespace

@@ -210,10 +210,14 @@ TEST_F(AuthRefreshServiceTest, AnswerDribbledForeverIsCutAtTheDeadline) {
 
     Launched<AuthRefreshResult> refresh(service->refresh());
     ASSERT_TRUE(processUntil([&] { return refreshPosts() == 1; }));
-    // The server is never silent for long, so only the overall deadline can end it.
+    // The server is never silent for long, so only the overall deadline can end
+    // it. The virtual second passes only once another piece has come, so a
+    // busy machine cannot make the server look silent.
     qint64 elapsedMs = 0;
     while (!refresh.done() && elapsedMs <= AuthRefreshService::kExchangeDeadline.count()) {
-        processUntil([] { return false; }, 60ms);
+        const qint64 written = server.bytesWritten();
+        processUntil([&] { return server.bytesWritten() > written; }, 5s);
+        processUntil([] { return false; }, 30ms);
         clock->advance(1s);
         elapsedMs += 1000;
     }

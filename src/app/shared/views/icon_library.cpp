@@ -127,6 +127,7 @@ const std::vector<IconShape>& shapes() {
           {"M12 7v8 M8.8 12l3.2 3.2l3.2-3.2", Kind::Stroke, 1.8}},
          {}},
         {"info", {{kCircle9, Kind::Stroke}, {"M11 10.5h2v6.5h-2z M11 7h2v2h-2z", Kind::Fill}}, {}},
+        {"check", {{"M5 12.5l4.5 4.5L19 7.5", Kind::Stroke, 2.6}}, {}},
         {"logout",
          {{"M10 4.5H6c-1.1 0-2 .9-2 2v11c0 1.1.9 2 2 2h4 M15 8l4 4l-4 4 M19 12H9.5", Kind::Stroke}},
          {}},

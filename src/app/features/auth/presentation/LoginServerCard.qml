@@ -49,9 +49,10 @@ Rectangle {
             }
         }
         CheckBox {
+            id: changeServerBox
             objectName: "changeServerBox"
             Layout.topMargin: 4
-            Layout.leftMargin: -8
+            Layout.leftMargin: -6
             topPadding: 0
             bottomPadding: 0
             text: card.model.changeServerLabel
@@ -59,6 +60,27 @@ Rectangle {
             Material.foreground: "white"
             Accessible.name: text
             onToggled: card.model.changeServer = checked
+
+            // Drawn with our own check mark in the theme's colours.
+            indicator: Rectangle {
+                x: changeServerBox.leftPadding
+                y: changeServerBox.topPadding
+                   + (changeServerBox.availableHeight - height) / 2
+                implicitWidth: 18
+                implicitHeight: 18
+                radius: 3
+                color: changeServerBox.checked ? Theme.primary : "transparent"
+                border.width: 2
+                border.color: changeServerBox.checked ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
+
+                Icon {
+                    anchors.centerIn: parent
+                    visible: changeServerBox.checked
+                    name: "check"
+                    size: 16
+                    color: Theme.onPrimary
+                }
+            }
         }
         TextField {
             objectName: "serverField"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 

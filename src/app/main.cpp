@@ -10,10 +10,14 @@
 #include "app.h"
 #include "app_screens.h"
 #include "core/audio/audio_handler_provider.h"
+#include "core/audio/player.h"
+#include "core/images/cover_image_cache.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
+#include "platform/cover_image_provider.h"
+#include "platform/cover_network_cache.h"
 #include "platform/mpv_audio_engine.h"
 #include "platform/plugins.h"
 #include "platform/preferences_service.h"
@@ -21,6 +25,7 @@
 #include "platform/window_manager.h"
 #include "shared/theme/theme_state.h"
 #include "shared/views/tinted_image_provider.h"
+#include "shared/views/track_artwork_context.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {
@@ -58,6 +63,11 @@ std::vector<di::Override> platformOverrides(const PluginRegistry& registry) {
     if (auto* launcher = registry.find<UrlLauncher>(plugins::kUrlLauncher)) {
         overrides.push_back(di::overrideWithValue(
             urlLauncherProvider, std::shared_ptr<UrlLauncher>(launcher, [](UrlLauncher*) {})));
+    }
+    if (auto* covers = registry.find<CoverImageCache>(plugins::kCoverImages)) {
+        overrides.push_back(di::overrideWithValue(
+            coverImageCacheProvider,
+            std::shared_ptr<CoverImageCache>(covers, [](CoverImageCache*) {})));
     }
     return overrides;
 }
@@ -118,6 +128,16 @@ QCoro::Task<> appMain(ViewController& controller) {
         overrides.push_back(std::move(service));
     }
     runtime->container = std::make_unique<di::Container>(std::move(overrides));
+
+    // Covers: the views ask the platform's cache through the image provider;
+    // decoded images go to the window's image cache, and the bearer follows
+    // the same rule as streams, read at each request.
+    if (auto* covers = controller.registry().find<NetworkCoverImageCache>(plugins::kCoverImages)) {
+        covers->setMemoryCache(&controller.imageCache());
+        CoverImageProvider::install(controller.engine(), covers,
+                                    streamHeadersRule(runtime->settings));
+        TrackArtworkContext::bind(controller.engine(), *runtime->container);
+    }
 
     // 8. The root view, over every feature's screens.
     runtime->root = std::make_unique<VoreluneApp>(*runtime->container, appScreens());

@@ -1,5 +1,6 @@
 #include "platform/plugins.h"
 
+#include "platform/cover_network_cache.h"
 #include "platform/preferences_service.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
@@ -8,6 +9,10 @@ namespace vorelune::plugins {
 
 void registerPreferences(PluginRegistrar& registrar) {
     registrar.publish(std::make_unique<PreferencesService>());
+}
+
+void registerCoverImages(PluginRegistrar& registrar) {
+    registrar.publish(std::make_unique<NetworkCoverImageCache>());
 }
 
 void registerUrlLauncher(PluginRegistrar& registrar) {

@@ -1,0 +1,188 @@
+#include "platform/cover_image_provider.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QQuickTextureFactory>
+#include <QThread>
+
+namespace vorelune {
+
+QImage decodeCover(const QByteArray& bytes, const QSize& box, double radius) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const bool boxed = box.width() > 0 && box.height() > 0;
+    const QSize full = reader.size();
+    if (boxed && full.isValid() && full.width() > box.width() && full.height() > box.height()) {
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
+    }
+    QImage image = reader.read();
+    if (image.isNull() || !boxed) {
+        return image;
+    }
+    if (image.size() != box) {
+        const QSize covering = image.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+        if (covering != image.size()) {
+            image = image.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        const QPoint corner((image.width() - box.width()) / 2, (image.height() - box.height()) / 2);
+        image = image.copy(QRect(corner, box));
+    }
+    if (radius <= 0) {
+        return image;
+    }
+    QImage rounded(box, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(image));
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(box)), radius, radius);
+    painter.end();
+    return rounded;
+}
+
+QString decodedCoverKey(const QUrl& address, const QSize& box, double radius) {
+    return QStringLiteral("%1@%2x%3r%4")
+        .arg(address.toString(QUrl::FullyEncoded))
+        .arg(box.width())
+        .arg(box.height())
+        .arg(radius, 0, 'g', 6);
+}
+
+CoverImageResponse::CoverImageResponse(QPointer<CoverImageCache> cache, CoverHeadersRule headers,
+                                       std::optional<CoverImageRequest> request, QSize box)
+    : cache_(std::move(cache)),
+      headers_(std::move(headers)),
+      request_(std::move(request)),
+      box_(box) {}
+
+void CoverImageResponse::start() {
+    if (finished_) {
+        return;
+    }
+    if (!request_) {
+        finish({}, {}, QStringLiteral("malformed cover id"));
+        return;
+    }
+    if (!cache_) {
+        finish({}, {}, QStringLiteral("no cover cache"));
+        return;
+    }
+    if (std::optional<QImage> image =
+            cache_->findDecoded(decodedCoverKey(request_->address, box_, request_->radius))) {
+        finish({}, *image, {});
+        return;
+    }
+    // The response may be gone (cancelled, then deleted by the reader) by the
+    // time the cover arrives.
+    [](QPointer<CoverImageResponse> self, QPointer<CoverImageCache> cache, QUrl url,
+       CoverHeadersRule headers, std::shared_ptr<CancelToken> cancel) -> QCoro::Task<> {
+        QByteArray bytes;
+        QString error;
+        try {
+            bytes = co_await cache->fetch(url, headers, cancel);
+        } catch (const CoverLoadError& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        if (self) {
+            self->finish(bytes, {}, error);
+        }
+    }(this, cache_, request_->address, headers_, cancel_);
+}
+
+void CoverImageResponse::finish(QByteArray encoded, QImage decoded, QString error) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    encoded_ = std::move(encoded);
+    decoded_ = std::move(decoded);
+    error_ = std::move(error);
+    Q_EMIT finished();
+}
+
+void CoverImageResponse::cancel() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            cancel_->cancel();
+            finish({}, {}, QStringLiteral("cancelled"));
+        },
+        Qt::QueuedConnection);
+}
+
+void CoverImageResponse::decodeOnce() const {
+    std::call_once(decoded_once_, [this] {
+        if (!error_.isEmpty() || !decoded_.isNull()) {
+            return;
+        }
+        decoded_ = decodeCover(encoded_, box_, request_->radius);
+        if (decoded_.isNull()) {
+            decodeError_ = QStringLiteral("the cover could not be decoded");
+            return;
+        }
+        // Kept for the next view that shows this cover at this size; the
+        // cache is only touched on its own thread.
+        auto* self = const_cast<CoverImageResponse*>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, key = decodedCoverKey(request_->address, box_, request_->radius),
+             image = decoded_] {
+                if (self->cache_) {
+                    self->cache_->keepDecoded(key, image);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString CoverImageResponse::errorString() const {
+    if (!finished_) {
+        return {};
+    }
+    if (!error_.isEmpty()) {
+        return error_;
+    }
+    decodeOnce();
+    return decodeError_;
+}
+
+QQuickTextureFactory* CoverImageResponse::textureFactory() const {
+    decodeOnce();
+    return decoded_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(decoded_);
+}
+
+CoverImageProvider::CoverImageProvider(CoverImageCache* cache, CoverHeadersRule headers)
+    : cache_(cache), headers_(std::move(headers)) {}
+
+void CoverImageProvider::install(QQmlEngine& engine, CoverImageCache* cache,
+                                 CoverHeadersRule headers) {
+    if (!engine.imageProvider(QLatin1String(kCoverImageProviderId))) {
+        engine.addImageProvider(QLatin1String(kCoverImageProviderId),
+                                new CoverImageProvider(cache, std::move(headers)));
+    }
+}
+
+QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id,
+                                                              const QSize& requestedSize) {
+    auto* response = new CoverImageResponse(cache_, headers_, coverImageRequest(id), requestedSize);
+    // Fetched on the cache's thread; the reader still gets finished() queued
+    // and deletes the response there with deleteLater().
+    if (cache_) {
+        response->moveToThread(cache_->thread());
+    }
+    QMetaObject::invokeMethod(
+        response, [response] { response->start(); }, Qt::QueuedConnection);
+    return response;
+}
+
+}  // namespace vorelune

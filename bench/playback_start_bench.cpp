@@ -9,7 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QList>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -90,9 +92,16 @@ Run measure(test::LoopbackServer& server, std::atomic<qint64>& firstRequestNs,
         }
     }(player, tracks, failed);
 
-    const qint64 deadline = start + std::chrono::nanoseconds(20s).count();
-    while (!failed && firstPositionNs < 0 && nowNs() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // A loop of our own (a benchmark may): no busy polling beside mpv's threads.
+    if (!failed && firstPositionNs < 0) {
+        QEventLoop loop;
+        QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+        QObject::connect(&handler->player(), &AudioPlayer::positionChanged, &loop, [&] {
+            if (firstPositionNs >= 0) {
+                loop.quit();
+            }
+        });
+        loop.exec();
     }
     const qint64 requested = firstRequestNs.load();
     if (requested > 0) {

@@ -91,24 +91,29 @@ void LyricsViewModel::watchLyrics() {
 }
 
 void LyricsViewModel::showLyrics(const di::AsyncValue<TrackLyrics>& value) {
-    // What the data state shows is settled before the state says "data", so
-    // the view is built once, with its final content.
-    value.when([] {}, [](std::exception_ptr) {},
-               [this](const TrackLyrics& lyrics) {
-                   QList<LyricLine> lines =
-                       lyrics.hasLyrics() ? lyrics.lines() : QList<LyricLine>{};
-                   Content content = Unavailable;
-                   if (!lines.isEmpty()) {
-                       content = lyrics.synced() ? Synced : Plain;
-                   }
-                   followPosition(false);
-                   lines_.setLines(std::move(lines));
-                   setContent(content);
-                   followPosition(content == Synced);
-               });
-    if (value.isLoading() && !value.isRefreshing()) {
+    using Shown = const TrackLyrics*;
+    const Shown shown = value.when([]() -> Shown { return nullptr; },
+                                   [](std::exception_ptr) -> Shown { return nullptr; },
+                                   [](const TrackLyrics& lyrics) -> Shown { return &lyrics; });
+    if (!shown) {
+        // Loading or failed: no list, so no position to follow.
         followPosition(false);
+    } else {
+        QList<LyricLine> lines = shown->hasLyrics() ? shown->lines() : QList<LyricLine>{};
+        Content content = Unavailable;
+        if (!lines.isEmpty()) {
+            content = shown->synced() ? Synced : Plain;
+        }
+        // The same lyrics again (a refresh) keep their rows and active line.
+        if (content != content_ || lines != lines_.lines()) {
+            followPosition(false);
+            lines_.setLines(std::move(lines));
+            setContent(content);
+        }
+        followPosition(content == Synced);
     }
+    // The content is settled before the state says "data", so the view is
+    // built once, with what it shows.
     state_.set(value, [this](const TrackLyrics&) { return static_cast<int>(content_); });
 }
 

@@ -74,7 +74,7 @@ protected:
 
     PageContext context() { return PageContext{*container, router, {}, router->location()}; }
 
-    static MediaItem item(const QString& id, std::optional<Ms> duration = std::nullopt) {
+    static MediaItem mediaItem(const QString& id, std::optional<Ms> duration = std::nullopt) {
         return MediaItem{.id = id,
                          .title = QStringLiteral("Titre ") + id,
                          .artist = QStringLiteral("Artiste ") + id,

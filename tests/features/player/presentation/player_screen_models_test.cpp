@@ -168,7 +168,7 @@ TEST(PlayerScreenDerivationTest, QueueRowsMarkEveryRowOfTheCurrentTrackAndShowDu
 using PlayerScreenModelTest = test::PlayerScreenFixture;
 
 TEST_F(PlayerScreenModelTest, LocalCommandsReachTheHandler) {
-    playQueue({item("a", Ms{180'000}), item("b"), item("c")});
+    playQueue({mediaItem("a", Ms{180'000}), mediaItem("b"), mediaItem("c")});
     FullPlayerModel model(context());
     ASSERT_TRUE(model.playing());
     EXPECT_EQ(model.playPauseLabel(), QStringLiteral("Mettre en pause"));
@@ -225,7 +225,7 @@ TEST_F(PlayerScreenModelTest, LocalCommandsReachTheHandler) {
 }
 
 TEST_F(PlayerScreenModelTest, WhileCastingCommandsGoToTheRouteAndModesAreOff) {
-    playQueue({item("a", Ms{180'000}), item("b")});
+    playQueue({mediaItem("a", Ms{180'000}), mediaItem("b")});
     test::await(handler->setRepeatMode(RepeatMode::all));
     FullPlayerModel full(context());
     MiniPlayerModel mini(context());
@@ -310,7 +310,7 @@ TEST_F(PlayerScreenModelTest, TheCastButtonIsOfferedOnlyWithAnAvailableRoute) {
 }
 
 TEST_F(PlayerScreenModelTest, PositionTicksTouchOnlyTheSeekBar) {
-    playQueue({item("a", Ms{180'000}), item("b", Ms{60'000})});
+    playQueue({mediaItem("a", Ms{180'000}), mediaItem("b", Ms{60'000})});
     FullPlayerModel model(context());
     ASSERT_EQ(model.queue()->count(), 2);
     QSignalSpy positions(&model, &FullPlayerModel::positionChanged);
@@ -349,7 +349,7 @@ TEST_F(PlayerScreenModelTest, TheItemDrivesTitlesCoverLyricsAndTheMiniPlayer) {
     EXPECT_EQ(full.lyrics(), nullptr);
     EXPECT_EQ(full.queue()->count(), 0);
 
-    playQueue({item("a"), item("b")});
+    playQueue({mediaItem("a"), mediaItem("b")});
     EXPECT_TRUE(full.hasItem());
     EXPECT_TRUE(mini.active());
     EXPECT_EQ(full.itemTitle(), QStringLiteral("Titre a"));

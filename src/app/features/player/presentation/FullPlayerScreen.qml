@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Vorelune
 
 // The page of "/player": the empty state while nothing plays, else the
@@ -42,28 +41,27 @@ Item {
 
     Component {
         id: playingBody
-        RowLayout {
-            spacing: 16
+        Item {
+            id: body
+            // Inside 20 px at the sides and 12 px at the top and bottom; the
+            // two columns share the rest 3:2 with 16 px between them.
+            readonly property real inner: width - 2 * 20
+            readonly property real share: (inner - 16) / 5
 
             NowPlayingPanel {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 3
-                Layout.leftMargin: 20
-                Layout.rightMargin: page.wide ? 0 : 20
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
+                x: 20
+                y: 12
+                width: page.wide ? body.share * 3 : body.inner
+                height: body.height - 2 * 12
                 model: page.model
                 coverSide: page.model.coverSide(page.windowWidth, page.windowHeight)
             }
             PlayerSidePanel {
                 visible: page.wide
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 2
-                Layout.rightMargin: 20
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
+                x: 20 + body.share * 3 + 16
+                y: 12
+                width: body.share * 2
+                height: body.height - 2 * 12
                 model: page.model
             }
         }

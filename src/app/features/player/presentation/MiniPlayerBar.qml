@@ -22,8 +22,9 @@ Item {
     AbstractButton {
         objectName: "miniPlayerOpen"
         anchors.fill: parent
-        text: bar.model.title
+        text: bar.model.openLabel
         Accessible.name: text
+        Accessible.description: bar.model.title
         Accessible.role: Accessible.Button
         onClicked: bar.model.openPlayer()
         background: Rectangle {
@@ -63,7 +64,7 @@ Item {
                 color: Theme.onSurface
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                Accessible.ignored: true
+                Accessible.name: text
             }
             Text {
                 objectName: "miniPlayerSubtitle"

@@ -31,6 +31,7 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QString playPauseIcon READ playPauseIcon NOTIFY playingChanged)
     Q_PROPERTY(QString previousLabel READ previousLabel CONSTANT)
     Q_PROPERTY(QString nextLabel READ nextLabel CONSTANT)
+    Q_PROPERTY(QString openLabel READ openLabel CONSTANT)
 
 public:
     explicit MiniPlayerModel(const PageContext& context, QObject* parent = nullptr);
@@ -49,6 +50,8 @@ public:
     QString playPauseIcon() const;
     static QString previousLabel() { return QStringLiteral("Titre précédent"); }
     static QString nextLabel() { return QStringLiteral("Titre suivant"); }
+    // The name of the bar itself, which opens the full player.
+    static QString openLabel() { return QStringLiteral("Lecteur"); }
 
     // The bar's least height for a window width.
     Q_INVOKABLE static double barHeight(double windowWidth);

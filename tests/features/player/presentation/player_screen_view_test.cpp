@@ -95,6 +95,14 @@ TEST_F(PlayerScreenViewTest, NothingPlayingShowsTheInvitationToExplore) {
     }
     click(control(QStringLiteral("Explorer la musique")));
     EXPECT_EQ(router->location(), QStringLiteral("/catalog"));
+
+    // Something starts: the page follows, lyrics panel included.
+    playQueue({mediaItem("a")});
+    EXPECT_FALSE(control(QStringLiteral("Rien en lecture")));
+    EXPECT_TRUE(control(QStringLiteral("Titre a")));
+    QObject* lyrics = item(QStringLiteral("lyricsLoader"))->property("item").value<QObject*>();
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->property("model").value<QObject*>(), model->lyrics());
 }
 
 TEST_F(PlayerScreenViewTest, LyricsButtonFollowsTheWindowAndColumnsTheBody) {

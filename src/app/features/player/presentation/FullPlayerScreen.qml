@@ -24,46 +24,43 @@ Item {
         showLyricsButton: page.model.showsLyricsButton(page.windowWidth)
     }
 
-    Loader {
+    PlayerEmptyState {
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        sourceComponent: page.model.hasItem ? playingBody : emptyBody
+        visible: !page.model.hasItem
+        model: page.model
     }
 
-    Component {
-        id: emptyBody
-        PlayerEmptyState {
+    Item {
+        id: body
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: page.model.hasItem
+
+        // Inside 20 px at the sides and 12 px at the top and bottom; the two
+        // columns share the rest 3:2 with 16 px between them.
+        readonly property real inner: width - 2 * 20
+        readonly property real share: (inner - 16) / 5
+
+        NowPlayingPanel {
+            x: 20
+            y: 12
+            width: page.wide ? body.share * 3 : body.inner
+            height: body.height - 2 * 12
             model: page.model
+            coverSide: page.model.coverSide(page.windowWidth, page.windowHeight)
         }
-    }
-
-    Component {
-        id: playingBody
-        Item {
-            id: body
-            // Inside 20 px at the sides and 12 px at the top and bottom; the
-            // two columns share the rest 3:2 with 16 px between them.
-            readonly property real inner: width - 2 * 20
-            readonly property real share: (inner - 16) / 5
-
-            NowPlayingPanel {
-                x: 20
-                y: 12
-                width: page.wide ? body.share * 3 : body.inner
-                height: body.height - 2 * 12
-                model: page.model
-                coverSide: page.model.coverSide(page.windowWidth, page.windowHeight)
-            }
-            PlayerSidePanel {
-                visible: page.wide
-                x: 20 + body.share * 3 + 16
-                y: 12
-                width: body.share * 2
-                height: body.height - 2 * 12
-                model: page.model
-            }
+        PlayerSidePanel {
+            visible: page.wide
+            x: 20 + body.share * 3 + 16
+            y: 12
+            width: body.share * 2
+            height: body.height - 2 * 12
+            model: page.model
         }
     }
 }

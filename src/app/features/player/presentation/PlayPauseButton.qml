@@ -23,15 +23,15 @@ ToolButton {
 
     onIconNameChanged: grow.restart()
 
-    contentItem: Item {
-        Icon {
-            id: glyph
-            objectName: "playPauseIcon"
-            anchors.centerIn: parent
-            name: button.iconName
-            size: button.iconSize
-            color: Theme.onPrimary
-        }
+    contentItem: Item {}
+    // A child rather than the content item, so that the animation can reach it.
+    Icon {
+        id: glyph
+        objectName: "playPauseIcon"
+        anchors.centerIn: parent
+        name: button.iconName
+        size: button.iconSize
+        color: Theme.onPrimary
     }
     background: Rectangle {
         implicitWidth: button.diameter

@@ -46,8 +46,22 @@ Rectangle {
             PlayerQueueList {
                 model: side.model
             }
-            LyricsView {
-                model: side.model.lyrics
+            // The lyrics view needs its model, which comes with the first
+            // current item.
+            Loader {
+                id: lyricsLoader
+                objectName: "lyricsLoader"
+
+                function load() {
+                    if (side.model.lyrics && !item)
+                        setSource(Qt.resolvedUrl("LyricsView.qml"), { model: side.model.lyrics })
+                }
+
+                Component.onCompleted: load()
+                Connections {
+                    target: side.model
+                    function onItemChanged() { lyricsLoader.load() }
+                }
             }
         }
     }

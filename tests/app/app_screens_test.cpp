@@ -77,7 +77,7 @@ TEST_F(ScreenReachTest, EachScreenIsShownByPathAndByNameAndIsATabOnlyWhenItSaysS
         {"playlist-detail", "/library/playlist/p1", "PlaceholderPage", nullptr},
         {"settings", "/settings", "SettingsScreen", "Profil"},
         {"rift", "/rift", "RiftScreen", "Rift"},
-        {"player", "/player", "PlaceholderPage", "Lecteur"},
+        {"player", "/player", "FullPlayerScreen", "Lecteur"},
         {"login", "/login", "LoginScreen", nullptr},
     };
     const auto tabs = screens->shellTabs();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app_screens.h"
+#include "core/di/container.h"
 #include "core/navigation/app_router.h"
+#include "shared/views/view_url.h"
 
 namespace vorelune {
 namespace {
@@ -32,7 +34,8 @@ TEST(AppShellTest, IndexFromLocationLightsTheRightDestination) {
 TEST(AppShellTest, FollowsTheShellLocationAndNavigatesToDestinations) {
     auto router = buildAppRouter(false);
     router->go(QStringLiteral("/home"));
-    AppShell shell(router, *appScreens());
+    di::Container container;
+    AppShell shell(container, router, *appScreens());
     QStringList labels;
     for (const auto& destination : shell.destinations()) {
         labels.append(destination.toMap().value(QStringLiteral("label")).toString());
@@ -54,6 +57,38 @@ TEST(AppShellTest, FollowsTheShellLocationAndNavigatesToDestinations) {
     // A page over the whole shell leaves the frame as it was.
     router->push(QStringLiteral("/login"));
     EXPECT_EQ(shell.location(), QStringLiteral("/library/playlist/3"));
+}
+
+TEST(AppShellTest, MakesTheRegisteredMiniPlayerOnceWithTheShellsContext) {
+    auto router = buildAppRouter(false);
+    router->go(QStringLiteral("/settings"));
+    di::Container container;
+
+    ScreenRegistry without;
+    AppShell bare(container, router, without);
+    EXPECT_EQ(bare.miniPlayerModel(), nullptr);
+    EXPECT_TRUE(bare.miniPlayerView().isEmpty());
+
+    ScreenRegistry screens;
+    int made = 0;
+    std::optional<PageContext> seen;
+    screens.setMiniPlayer({QStringLiteral("MiniPlayerBar"), [&](const PageContext& context) {
+                               ++made;
+                               seen.emplace(context);
+                               return std::make_unique<QObject>();
+                           }});
+    EXPECT_THROW(screens.setMiniPlayer({QStringLiteral("Other"), {}}), std::logic_error);
+    AppShell shell(container, router, screens);
+    router->go(QStringLiteral("/home"));
+    router->go(QStringLiteral("/player"));
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(&seen->container, &container);
+    EXPECT_EQ(seen->router, router);
+    EXPECT_EQ(seen->location, QStringLiteral("/settings"));
+    EXPECT_NE(shell.miniPlayerModel(), nullptr);
+    EXPECT_EQ(shell.miniPlayerView(), viewUrl(QStringLiteral("MiniPlayerBar")));
+    EXPECT_FALSE(shell.showMiniPlayer());
 }
 
 }  // namespace

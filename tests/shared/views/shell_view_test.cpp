@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include "app_screens.h"
+#include "core/audio/audio_handler_provider.h"
+#include "core/audio/vorelune_audio_handler.h"
 #include "core/di/container.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
+#include "core/utils/random.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 #include "qml_view_helpers.h"
 #include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
 #include "shared/views/view_url.h"
 #include "support/async.h"
+#include "support/fake_audio_engine.h"
 #include "support/fake_preferences_store.h"
 #include "support/screen_overrides.h"
 
@@ -27,7 +32,9 @@ protected:
     void SetUp() override {
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, clock);
-        container = std::make_unique<di::Container>(test::screenOverrides(settings));
+        std::vector<di::Override> overrides = test::screenOverrides(settings);
+        addOverrides(overrides);
+        container = std::make_unique<di::Container>(std::move(overrides));
         router = container->read(appRouterProvider);
         routerView = std::make_unique<RouterView>(*container, router, appScreens());
         test::prepareEngine(engine);
@@ -68,6 +75,9 @@ protected:
         return shell && shell->pages()->count() == static_cast<int>(entry.shellPages.size()) &&
                shell->pages()->phase(entry.shellPages.back().key) == PageStackModel::Active;
     }
+
+    // More providers replaced for a fixture of its own.
+    virtual void addOverrides(std::vector<di::Override>&) {}
 
     QQuickItem* item(const QString& name) { return findItem(view.get(), name); }
 
@@ -219,6 +229,111 @@ TEST_F(ShellViewTest, UnknownLocationShowsTheRouterErrorPage) {
         texts);
     EXPECT_EQ(texts.size(), 1);
     EXPECT_FALSE(item(QStringLiteral("appShell")));
+}
+
+// The shell with an audio handler over a fake engine, so that something can
+// play under the pages.
+class ShellMiniPlayerTest : public ShellViewTest {
+protected:
+    void addOverrides(std::vector<di::Override>& overrides) override {
+        auto fake = std::make_unique<test::FakeAudioEngine>();
+        engine = fake.get();
+        engine->autoReady = true;
+        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake),
+                                                         std::make_shared<VirtualClock>(),
+                                                         std::make_shared<SeededUniformRandom>(1));
+        overrides.push_back(di::overrideWithValue(audioHandlerProvider, handler));
+    }
+
+    void play() {
+        const QList<MediaItem> items{
+            MediaItem{.id = "a", .title = "Première", .artist = "Quelqu’un"},
+            MediaItem{.id = "b", .title = "Seconde"}};
+        test::await(handler->loadQueue(items, {"http://s/a", "http://s/b"}, {}, 0));
+        test::await(handler->play());
+    }
+
+    QQuickItem* bar() { return item(QStringLiteral("miniPlayerBar")); }
+    QQuickItem* slot() { return item(QStringLiteral("miniPlayerSlot")); }
+
+    void click(QQuickItem* target) {
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    test::FakeAudioEngine* engine = nullptr;
+    std::shared_ptr<VoreluneAudioHandler> handler;
+};
+
+TEST_F(ShellMiniPlayerTest, NothingPlayingTakesNoRoom) {
+    show(1300, 900, QStringLiteral("/home"));
+    ASSERT_TRUE(bar() && slot());
+    EXPECT_FALSE(bar()->isVisible());
+    EXPECT_EQ(slot()->height(), 0);
+}
+
+TEST_F(ShellMiniPlayerTest, ShowsUnderEveryShellPageButThePlayer) {
+    play();
+    const struct {
+        int width;
+        const char* location;
+        bool shown;
+        int height;
+    } cases[] = {
+        {1300, "/home", true, 72},     {1099, "/catalog", true, 64},
+        {1100, "/settings", true, 72}, {700, "/library/playlist/4", true, 64},
+        {1300, "/player", false, 0},   {1300, "/rift", true, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.location);
+        show(c.width, 900, QString::fromLatin1(c.location));
+        ASSERT_TRUE(test::processUntil(
+            [&] {
+                // A hidden slot is left out of the layout.
+                return bar() && bar()->isVisible() == c.shown && slot()->isVisible() == c.shown &&
+                       (!c.shown || slot()->height() == c.height);
+            },
+            2s))
+            << "bar height " << (bar() ? bar()->height() : -1) << ", slot " << slot()->height();
+        // Under the page, above the bottom bar if there is one.
+        if (c.shown) {
+            QQuickItem* pages = bar()->window()->contentItem();
+            const QPointF bottom = bar()->mapToItem(pages, QPointF(0, bar()->height()));
+            QQuickItem* bottomBar = item(QStringLiteral("bottomNavigation"));
+            const double limit =
+                bottomBar->isVisible() ? bottomBar->mapToItem(pages, {0, 0}).y() : 900.0;
+            EXPECT_NEAR(bottom.y(), limit, 0.5);
+        }
+    }
+}
+
+TEST_F(ShellMiniPlayerTest, ButtonsControlPlaybackAndTheBarOpensThePlayer) {
+    play();
+    show(1300, 900, QStringLiteral("/home"));
+    QAccessible::setActive(true);
+    QQuickItem* title = item(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Première"));
+    EXPECT_EQ(item(QStringLiteral("miniPlayerSubtitle"))->property("text").toString(),
+              QStringLiteral("Quelqu’un"));
+    for (const char* name : {"Titre précédent", "Mettre en pause", "Titre suivant", "Première"}) {
+        EXPECT_EQ(test::itemsNamed(bar(), QString::fromUtf8(name)).size(), 1) << name;
+    }
+
+    click(test::itemsNamed(bar(), QStringLiteral("Mettre en pause")).first());
+    ASSERT_TRUE(test::processUntil([&] { return !handler->playbackState().playing; }, 5s));
+    ASSERT_TRUE(test::processUntil(
+        [&] { return test::itemsNamed(bar(), QStringLiteral("Lire")).size() == 1; }, 5s));
+    click(test::itemsNamed(bar(), QStringLiteral("Titre suivant")).first());
+    ASSERT_TRUE(test::processUntil(
+        [&] { return title->property("text").toString() == QStringLiteral("Seconde"); }, 5s));
+    EXPECT_EQ(router->location(), QStringLiteral("/home"));
+
+    // Anywhere else on the bar: the full player, where the bar goes away.
+    click(title);
+    EXPECT_EQ(router->location(), QStringLiteral("/player"));
+    ASSERT_TRUE(test::processUntil([&] { return !slot()->isVisible(); }, 2s));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ void ScreenRegistry::add(ScreenRegistration screen) {
     screens_.push_back(std::move(screen));
 }
 
+void ScreenRegistry::setMiniPlayer(ShellPart part) {
+    if (miniPlayer_) {
+        throw std::logic_error("the shell's mini player is already registered");
+    }
+    miniPlayer_ = std::move(part);
+}
+
 const ScreenRegistration* ScreenRegistry::find(const QString& routeName) const {
     for (const auto& screen : screens_) {
         if (screen.routeName == routeName) {

@@ -47,6 +47,15 @@ struct ScreenRegistration {
     std::optional<ShellTab> tab;
 };
 
+// A view of the shell's own frame that a feature provides (the mini player
+// under the pages): its QML view (given the view model as `model`) and how
+// the shell makes its view model, once per shell. The context's params are
+// empty and its location the shell's at that moment.
+struct ShellPart {
+    QString viewType;
+    PageModelFactory makeModel;
+};
+
 // Every screen of the app, filled once at start-up by the features.
 class ScreenRegistry {
 public:
@@ -65,8 +74,14 @@ public:
     // screen. Empty when everything agrees.
     QStringList mismatches(const RouteTable& routes) const;
 
+    // The mini player of the shell; throws std::logic_error when one is
+    // already set.
+    void setMiniPlayer(ShellPart part);
+    const std::optional<ShellPart>& miniPlayer() const { return miniPlayer_; }
+
 private:
     std::vector<ScreenRegistration> screens_;
+    std::optional<ShellPart> miniPlayer_;
 };
 
 }  // namespace vorelune

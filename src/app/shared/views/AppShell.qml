@@ -59,12 +59,22 @@ Item {
                         clip: true
                         pages: shell.model.pages
                     }
-                    // Filled by the mini player.
+                    // The mini player registered by its feature, if any.
                     Item {
                         objectName: "miniPlayerSlot"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: childrenRect.height
+                        Layout.preferredHeight: miniPlayer.height
                         visible: shell.model.showMiniPlayer
+
+                        Loader {
+                            id: miniPlayer
+                            width: parent.width
+                            Component.onCompleted: {
+                                if (shell.model.miniPlayerModel)
+                                    setSource(shell.model.miniPlayerView,
+                                              { model: shell.model.miniPlayerModel })
+                            }
+                        }
                     }
                 }
             }

@@ -1,18 +1,27 @@
 #include "shared/views/app_shell.h"
 
 #include "core/navigation/app_router.h"
+#include "shared/views/view_url.h"
 
 namespace vorelune {
 
-AppShell::AppShell(std::shared_ptr<AppRouter> router, const ScreenRegistry& screens,
-                   QObject* parent)
+AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
+                   const ScreenRegistry& screens, QObject* parent)
     : QObject(parent), router_(std::move(router)), pages_(router_.get()) {
     for (const ScreenRegistration* screen : screens.shellTabs()) {
         destinations_.push_back({screen->tab->label, screen->tab->icon, screen->path});
     }
     connect(router_.get(), &AppRouter::changed, this, &AppShell::follow);
     follow();
+    if (const auto& part = screens.miniPlayer()) {
+        miniPlayerModel_ = part->makeModel(PageContext{container, router_, {}, location_});
+        if (miniPlayerModel_) {
+            miniPlayerView_ = viewUrl(part->viewType);
+        }
+    }
 }
+
+AppShell::~AppShell() = default;
 
 void AppShell::follow() {
     // The shell's own location: a page pushed over the whole shell (the

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <memory>
 #include <vector>
 
+#include "core/di/container.h"
 #include "core/navigation/screen_registry.h"
 #include "shared/views/page_stack_model.h"
 
@@ -31,10 +33,15 @@ class AppShell : public QObject {
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString tagline READ tagline CONSTANT)
     Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
+    Q_PROPERTY(QUrl miniPlayerView READ miniPlayerView CONSTANT)
+    Q_PROPERTY(QObject* miniPlayerModel READ miniPlayerModel CONSTANT)
 
 public:
-    AppShell(std::shared_ptr<AppRouter> router, const ScreenRegistry& screens,
-             QObject* parent = nullptr);
+    // The mini player's model, when a feature registered one, is made here
+    // once from `container` and lives as long as the shell.
+    AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
+             const ScreenRegistry& screens, QObject* parent = nullptr);
+    ~AppShell() override;
 
     // The destination lit for a path: search and library light up "Explorer".
     static int _indexFromLocation(const QString& path);
@@ -49,6 +56,9 @@ public:
     QString appName() const { return QStringLiteral("Vorelune"); }
     QString tagline() const { return QStringLiteral("Ta musique, partout."); }
     PageStackModel* pages() { return &pages_; }
+    // Empty, and no model, when no mini player is registered.
+    QUrl miniPlayerView() const { return miniPlayerView_; }
+    QObject* miniPlayerModel() const { return miniPlayerModel_.get(); }
 
 Q_SIGNALS:
     void changed();
@@ -66,6 +76,8 @@ private:
     std::vector<Destination> destinations_;
     PageStackModel pages_;
     QString location_;
+    QUrl miniPlayerView_;
+    std::unique_ptr<QObject> miniPlayerModel_;
 };
 
 }  // namespace vorelune

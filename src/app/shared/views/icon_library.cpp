@@ -85,6 +85,19 @@ const std::vector<IconShape>& shapes() {
            Kind::Stroke},
           {"M3 18a2 2 0 0 1 2 2H3z", Kind::Fill}},
          {}},
+        {"cast_connected",
+         {{"M3 7V6c0-1.1.9-2 2-2h14c1.1 0 2 .9 2 2v12c0 1.1-.9 2-2 2h-5 M3 11a9 9 0 0 1 9 9 "
+           "M3 15a5 5 0 0 1 5 5",
+           Kind::Stroke},
+          {"M3 18a2 2 0 0 1 2 2H3z M6.5 7.5h11v9h-3.2A11.5 11.5 0 0 0 6.5 9.9z", Kind::Fill}},
+         {}},
+        {"headphones",
+         {{"M4 17v-5a8 8 0 0 1 16 0v5", Kind::Stroke},
+          {"M3.5 14.5c0-.8.7-1.5 1.5-1.5h2v7H5c-.8 0-1.5-.7-1.5-1.5z "
+           "M17 13h2c.8 0 1.5.7 1.5 1.5v4c0 .8-.7 1.5-1.5 1.5h-2z",
+           Kind::Both, 1.5}},
+         {}},
+        {"keyboard_arrow_down", {{"M6 9.5l6 6l6-6", Kind::Stroke}}, {}},
         {"lyrics",
          {{"M5.5 4.5h13c1.1 0 2 .9 2 2v8c0 1.1-.9 2-2 2H10l-4 3.5v-3.5h-.5c-1.1 0-2-.9-2-2v-8c0-1.1"
            ".9-2 2-2z M8 9h8 M8 12.5h5",

@@ -64,8 +64,9 @@ void RouterView::sync() {
         page.location = entry.page.location;
         if (entry.shell) {
             page.make = [this] {
-                return PageStackModel::PageView{QStringLiteral("AppShell"),
-                                                std::make_unique<AppShell>(router_, *screens_)};
+                return PageStackModel::PageView{
+                    QStringLiteral("AppShell"),
+                    std::make_unique<AppShell>(container_, router_, *screens_)};
             };
         } else {
             page.make = [this, routePage = entry.page] { return makePage(routePage); };

@@ -4,7 +4,7 @@
 
 namespace vorelune {
 
-// The full player.
+// The full player and the mini player of the shell.
 void registerPlayerScreens(ScreenRegistry& screens);
 
 }  // namespace vorelune

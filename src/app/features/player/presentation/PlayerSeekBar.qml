@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vorelune
+
+// Position, buffered part and total of the current item, with a thumb to drag;
+// a tap or a drag seeks when released. The only part of the page that follows
+// the position.
+ColumnLayout {
+    id: seekBar
+
+    required property FullPlayerModel model
+
+    spacing: 0
+
+    Slider {
+        id: slider
+        objectName: "seekSlider"
+        Layout.fillWidth: true
+        from: 0
+        to: Math.max(1, seekBar.model.duration)
+        live: true
+        Accessible.name: seekBar.model.seekBarLabel
+        onPressedChanged: {
+            if (!pressed)
+                seekBar.model.seek(value)
+        }
+
+        // Follows playback except while the thumb is held.
+        Binding on value {
+            when: !slider.pressed
+            value: seekBar.model.position
+            restoreMode: Binding.RestoreNone
+        }
+
+        background: Item {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 200
+            implicitHeight: 4
+            width: slider.availableWidth
+            height: 4
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 2
+                color: Theme.sliderInactive
+            }
+            Rectangle {
+                objectName: "seekBuffered"
+                height: parent.height
+                radius: 2
+                width: parent.width * Math.min(1, seekBar.model.bufferedPosition / slider.to)
+                color: Theme.sliderOverlay
+            }
+            Rectangle {
+                height: parent.height
+                radius: 2
+                width: slider.visualPosition * parent.width
+                color: Theme.sliderActive
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 14
+            implicitHeight: 14
+            radius: 7
+            color: Theme.sliderActive
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: slider.leftPadding
+        Layout.rightMargin: slider.rightPadding
+        Text {
+            objectName: "positionLabel"
+            text: seekBar.model.positionText
+            font: Theme.bodySmall
+            color: Theme.bodySmallColor
+            Accessible.name: text
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "durationLabel"
+            text: seekBar.model.durationText
+            font: Theme.bodySmall
+            color: Theme.bodySmallColor
+            Accessible.name: text
+        }
+    }
+}

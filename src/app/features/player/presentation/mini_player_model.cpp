@@ -1,0 +1,60 @@
+#include "features/player/presentation/mini_player_model.h"
+
+#include "core/navigation/app_router.h"
+#include "features/player/presentation/player_texts.h"
+#include "shared/layout/responsive_breakpoints.h"
+
+namespace vorelune {
+
+MiniPlayerModel::MiniPlayerModel(const PageContext& context, QObject* parent)
+    : QObject(parent),
+      router_(context.router),
+      controls_(context.container, PlayerControls::Follow::itemAndState) {
+    connect(&controls_, &PlayerControls::itemChanged, this, [this] {
+        Q_EMIT itemChanged();
+        Q_EMIT subtitleChanged();
+    });
+    connect(&controls_, &PlayerControls::castChanged, this, &MiniPlayerModel::subtitleChanged);
+    connect(&controls_, &PlayerControls::stateChanged, this, &MiniPlayerModel::playingChanged);
+}
+
+MiniPlayerModel::~MiniPlayerModel() = default;
+
+QString MiniPlayerModel::title() const {
+    return controls_.item() ? controls_.item()->title : QString();
+}
+
+QString MiniPlayerModel::coverFile() const {
+    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverFile")
+                            : QString();
+}
+
+QString MiniPlayerModel::coverUrl() const {
+    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverUrl")
+                            : QString();
+}
+
+QString MiniPlayerModel::subtitle() const {
+    if (controls_.casting()) {
+        return QStringLiteral("Cast → ") + controls_.cast().deviceName;
+    }
+    return controls_.item() ? controls_.item()->artist : QString();
+}
+
+QString MiniPlayerModel::playPauseLabel() const {
+    return player_texts::playPauseLabel(playing());
+}
+
+QString MiniPlayerModel::playPauseIcon() const {
+    return player_texts::playPauseIcon(playing());
+}
+
+double MiniPlayerModel::barHeight(double windowWidth) {
+    return ResponsiveBreakpoints::isDesktopWidth(windowWidth) ? 72 : 64;
+}
+
+void MiniPlayerModel::openPlayer() {
+    router_->goNamed(QStringLiteral("player"));
+}
+
+}  // namespace vorelune

@@ -180,6 +180,36 @@ TEST_F(LyricsViewModelTest, AFailedFetchShowsItsErrorUntilTheRetryBringsTheLyric
     EXPECT_TRUE(model->followsPosition());
 }
 
+TEST_F(LyricsViewModelTest, HiddenLyricsAreFetchedWhenFirstShownAndFollowThePositionOnlyThen) {
+    serveSynced(QStringLiteral("t"), QStringLiteral("[00:01]un\n[00:02]deux"));
+    serveSynced(QStringLiteral("u"), QStringLiteral("[00:01]autre"));
+    model = std::make_unique<LyricsViewModel>(*container, QStringLiteral("t"),
+                                              LyricsViewModel::Visibility::hidden);
+    model->setTrackId(QStringLiteral("u"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->state()->loading());
+
+    playAt(1500ms);
+    model->setShown(true);
+    settle();
+    // Had "t" been fetched while hidden, its request would have come first.
+    EXPECT_EQ(server.requestCount("GET", lyricsPath("t")), 0);
+    EXPECT_EQ(server.requestCount("GET", lyricsPath("u")), 1);
+    EXPECT_TRUE(model->followsPosition());
+    EXPECT_EQ(model->activeIndex(), 0);
+
+    // Hidden again and shown again: the lyrics at hand are kept, the position
+    // is dropped meanwhile and taken up again.
+    model->setShown(false);
+    EXPECT_FALSE(model->followsPosition());
+    model->setShown(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->state()->hasData());
+    EXPECT_EQ(server.requestCount("GET", lyricsPath("u")), 1);
+    EXPECT_TRUE(model->followsPosition());
+    EXPECT_EQ(model->activeIndex(), 0);
+}
+
 TEST(LyricsScrollTest, TheActiveLineIsPlacedBelowTheTopWithinTheList) {
     const struct {
         int index;

@@ -19,6 +19,7 @@
 #include "support/async.h"
 #include "support/fake_audio_engine.h"
 #include "support/fake_preferences_store.h"
+#include "support/loopback_server.h"
 
 namespace vorelune::test {
 
@@ -48,7 +49,9 @@ public:
 };
 
 // A handler over a fake engine that answers every load at once, a Cast route
-// that is not casting, and a router at "/player".
+// that is not casting, and a router at "/player". The server is a loopback one
+// that knows no lyrics: a fetch ends at once, with no retry left running into
+// the next test.
 class PlayerScreenFixture : public ::testing::Test {
 protected:
     using Ms = std::chrono::milliseconds;
@@ -59,7 +62,7 @@ protected:
         engine->autoReady = true;
         handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
                                                          std::make_shared<SeededUniformRandom>(3));
-        store.seed(QStringLiteral("server_url"), QStringLiteral("https://music.example"));
+        store.seed(QStringLiteral("server_url"), server.baseUrl());
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, *clock);
         cast = std::make_shared<FakeCastRoute>();
@@ -93,6 +96,7 @@ protected:
         await(handler->play());
     }
 
+    LoopbackServer server;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakePreferencesStore store;
     std::shared_ptr<SettingsRepository> settings;

@@ -38,6 +38,15 @@ Rectangle {
             }
         }
 
+        // The lyrics are fetched when first shown, and follow the position
+        // only while they are.
+        Binding {
+            target: side.model.lyrics
+            property: "shown"
+            value: side.visible && tabs.currentIndex === 1
+            when: side.model.lyrics !== null
+        }
+
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true

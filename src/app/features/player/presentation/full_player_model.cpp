@@ -35,7 +35,8 @@ void FullPlayerModel::followItem() {
     const auto& item = controls_.item();
     if (item) {
         if (!lyrics_) {
-            lyrics_ = std::make_unique<LyricsViewModel>(container_, item->id);
+            lyrics_ = std::make_unique<LyricsViewModel>(container_, item->id,
+                                                        LyricsViewModel::Visibility::hidden);
         } else {
             lyrics_->setTrackId(item->id);
         }

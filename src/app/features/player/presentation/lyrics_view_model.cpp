@@ -57,13 +57,17 @@ QHash<int, QByteArray> LyricsLineModel::roleNames() const {
     return {{TextRole, "line"}, {ActiveRole, "active"}};
 }
 
-LyricsViewModel::LyricsViewModel(di::Container& container, QString trackId, QObject* parent)
+LyricsViewModel::LyricsViewModel(di::Container& container, QString trackId, Visibility visibility,
+                                 QObject* parent)
     : QObject(parent),
       container_(container),
       trackId_(std::move(trackId)),
+      shown_(visibility == Visibility::shown),
       lyricsWatcher_(container),
       positionWatcher_(container) {
-    watchLyrics();
+    if (shown_) {
+        watchLyrics();
+    }
 }
 
 LyricsViewModel::~LyricsViewModel() = default;
@@ -73,6 +77,7 @@ void LyricsViewModel::setTrackId(const QString& trackId) {
         return;
     }
     lyricsWatcher_.clear();
+    watchingLyrics_ = false;
     followPosition(false);
     trackId_ = trackId;
     lines_.setLines({});
@@ -82,10 +87,29 @@ void LyricsViewModel::setTrackId(const QString& trackId) {
     state_.setLoading();
     state_.setRefreshing(false);
     Q_EMIT trackIdChanged();
-    watchLyrics();
+    if (shown_) {
+        watchLyrics();
+    }
+}
+
+void LyricsViewModel::setShown(bool shown) {
+    if (shown == shown_) {
+        return;
+    }
+    shown_ = shown;
+    if (!shown_) {
+        // The lyrics stay watched, so showing them again fetches nothing.
+        followPosition(false);
+    } else if (!watchingLyrics_) {
+        watchLyrics();
+    } else {
+        followPosition(content_ == Synced && state_.hasData());
+    }
+    Q_EMIT shownChanged();
 }
 
 void LyricsViewModel::watchLyrics() {
+    watchingLyrics_ = true;
     lyricsWatcher_.watch(trackLyricsProvider(trackId_),
                          [this](const di::AsyncValue<TrackLyrics>& value) { showLyrics(value); });
 }
@@ -110,7 +134,7 @@ void LyricsViewModel::showLyrics(const di::AsyncValue<TrackLyrics>& value) {
             lines_.setLines(std::move(lines));
             setContent(content);
         }
-        followPosition(content == Synced);
+        followPosition(content == Synced && shown_);
     }
     // The content is settled before the state says "data", so the view is
     // built once, with what it shows.

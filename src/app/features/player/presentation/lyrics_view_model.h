@@ -61,6 +61,10 @@ class LyricsViewModel : public QObject {
     // Announced only when it changes.
     Q_PROPERTY(int activeIndex READ activeIndex NOTIFY activeIndexChanged)
     Q_PROPERTY(QString unavailableText READ unavailableText CONSTANT)
+    // Whether a view shows the lyrics now. Nothing is fetched before they are
+    // first shown (the side panel's "Paroles" tab may never be opened), and
+    // the position is followed only while they are.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     // What the data state shows.
@@ -72,7 +76,10 @@ public:
     static constexpr double kLineExtent = 60;
     static constexpr double kActiveLineInset = 80;
 
-    LyricsViewModel(di::Container& container, QString trackId, QObject* parent = nullptr);
+    enum class Visibility { shown, hidden };
+
+    LyricsViewModel(di::Container& container, QString trackId,
+                    Visibility visibility = Visibility::shown, QObject* parent = nullptr);
     ~LyricsViewModel() override;
 
     QString trackId() const { return trackId_; }
@@ -87,6 +94,8 @@ public:
     static QString unavailableText() {
         return QStringLiteral("Paroles indisponibles pour ce titre.");
     }
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
     // True while the position is followed (a synchronised list is shown).
     bool followsPosition() const { return following_; }
 
@@ -100,6 +109,7 @@ Q_SIGNALS:
     void trackIdChanged();
     void contentChanged();
     void activeIndexChanged();
+    void shownChanged();
 
 private:
     void watchLyrics();
@@ -116,6 +126,9 @@ private:
     Content content_ = Unavailable;
     qsizetype activeIndex_ = -1;
     bool following_ = false;
+    bool shown_ = true;
+    // The current track's lyrics are watched (from the first time they are shown).
+    bool watchingLyrics_ = false;
     // The lyrics entry and the position are followed apart, so that the
     // position can be dropped when no synchronised list is shown.
     di::ProviderWatcher lyricsWatcher_;

@@ -539,7 +539,13 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                 }
                 currentLoaded = false;
                 state = EngineState::ended;
-                return stateSignal;
+                // The last position read may be up to a poll short of the end.
+                unsigned signals = stateSignal;
+                if (duration && position != *duration) {
+                    position = *duration;
+                    signals |= positionSignal;
+                }
+                return signals;
             }
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 const QString reason = QString::fromUtf8(mpv->errorString(end->error));

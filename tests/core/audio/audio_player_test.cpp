@@ -128,6 +128,15 @@ TEST_F(AudioPlayerTest, GaplessAdvanceMovesTheIndexAndTheEndCompletes) {
     engine->finishCurrent();
     EXPECT_EQ(player->processingState(), AudioProcessingState::completed);
     EXPECT_EQ(player->currentIndex(), 1);
+    // The queue is over: nothing plays, and play starts the last item again.
+    EXPECT_FALSE(player->playing());
+    const qsizetype loads = engine->loads().size();
+    player->play();
+    ASSERT_EQ(engine->loads().size(), loads + 1);
+    EXPECT_EQ(engine->loads().last().url, QUrl(QStringLiteral("http://s/1")));
+    EXPECT_EQ(engine->loads().last().start, Ms{0});
+    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(player->currentIndex(), 1);
 }
 
 TEST_F(AudioPlayerTest, LoadEndsWithTheEngineAndALaterLoadReplacesAnEarlierOne) {

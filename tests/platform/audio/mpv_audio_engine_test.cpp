@@ -135,9 +135,9 @@ TEST_F(MpvAudioEngineTest, PositionFollowsPlayPauseAndSeek) {
     ASSERT_TRUE(processUntil([&] { return engine->position() >= 2200ms; }));
     EXPECT_LT(engine->position(), 2900ms);
     ASSERT_TRUE(waitForState(EngineState::ended));
-    // mpv reports the end once the stream is decoded; the null output drops
-    // what it still holds, so the last position falls short of the duration.
-    std::cout << "[ measure  ] position at the end: " << engine->position().count() << " ms\n";
+    // The last position read falls up to a poll short of the end; the end
+    // itself is reported at the duration.
+    EXPECT_EQ(engine->position(), engine->duration().value_or(Ms{0}));
     EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
 }
 

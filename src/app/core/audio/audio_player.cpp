@@ -229,6 +229,9 @@ struct AudioPlayer::Private {
                 setProcessingState(AudioProcessingState::ready);
                 break;
             case EngineState::ended:
+                // The engine ends only when nothing follows: the queue is
+                // over, so nothing plays any more.
+                setPlaying(false);
                 setProcessingState(AudioProcessingState::completed);
                 break;
         }
@@ -335,8 +338,11 @@ QCoro::Task<> AudioPlayer::setSources(QList<AudioSource> sources, int initialInd
 
 void AudioPlayer::play() {
     d->setPlaying(true);
-    // After a stream broke off, playing again opens the current item anew.
-    if (d->processingState == AudioProcessingState::idle && d->currentIndex) {
+    // After a stream broke off, or once the queue is over, playing again
+    // opens the current item anew, from its start.
+    if ((d->processingState == AudioProcessingState::idle ||
+         d->processingState == AudioProcessingState::completed) &&
+        d->currentIndex) {
         d->openItem(*d->currentIndex);
         return;
     }

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "app.h"
+#include "app_screens.h"
+#include "core/api/providers/catalog_client_provider.h"
+#include "core/audio/audio_handler_provider.h"
+#include "core/audio/player.h"
+#include "core/audio/vorelune_audio_handler.h"
+#include "core/navigation/app_router.h"
+#include "core/settings/settings_repository.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock.h"
+#include "core/utils/random.h"
+#include "features/player/presentation/full_player_model.h"
+#include "features/player/presentation/mini_player_model.h"
+#include "platform/mpv_audio_engine.h"
+#include "shared/views/app_shell.h"
+#include "shared/views/router_view.h"
+#include "shared/views/update_actions.h"
+#include "support/async.h"
+#include "support/demo_server_harness.h"
+#include "support/fake_preferences_store.h"
+
+namespace vorelune {
+namespace {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// The app's root signed in to the demo server, playing through the real mpv
+// engine (null output) on the real clock.
+class PlaybackFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(demo.start());
+        const test::Tokens tokens = demo.signIn();
+        bearer = tokens.access;
+        store.seed(QStringLiteral("server_url"), demo.baseUrl());
+        test::await(settings->setAuthSession(QString::fromStdString(tokens.access),
+                                             tokens.expiresIn,
+                                             QString::fromStdString(tokens.refresh)));
+        handler = std::make_shared<VoreluneAudioHandler>(
+            std::make_unique<MpvAudioEngine>(
+                MpvOptions{.audioOutput = QStringLiteral("null"), .networkTimeout = 5s}),
+            clock, std::make_shared<SeededUniformRandom>(1));
+    }
+    void TearDown() override {
+        app.reset();
+        container.reset();
+    }
+
+    void startApp() {
+        container = std::make_unique<di::Container>(std::vector<di::Override>{
+            di::overrideWithValue(settingsRepositoryProvider, settings),
+            di::overrideWithValue(audioHandlerProvider, handler),
+            // No update store is asked.
+            di::overrideWithValue(
+                updateActionsProvider,
+                UpdateActions{.checkForUpdate = []() -> QCoro::Task<std::optional<UpdateInfo>> {
+                                  co_return std::nullopt;
+                              },
+                              .showUpdateDownloadDialog = {}}),
+        });
+        app = std::make_unique<VoreluneApp>(*container, appScreens());
+    }
+
+    AppRouter& router() const { return *app->routerView()->router(); }
+    AppShell* shell() const {
+        PageStackModel* pages = app->routerView()->pages();
+        return qobject_cast<AppShell*>(pages->viewModel(pages->keys().back()));
+    }
+    QString currentId() const {
+        const auto item = handler->mediaItem();
+        return item ? item->id : QString();
+    }
+    Ms position() const { return handler->player().position(); }
+
+    // The stream requests of `trackId` the server saw, and whether every one
+    // carried the bearer.
+    struct Streams {
+        int count = 0;
+        bool allWithBearer = true;
+    };
+    Streams streamsOf(const QString& trackId) {
+        Streams streams;
+        const std::string path = "/api/vorelune/apps/v2/stream/" + trackId.toStdString();
+        for (const auto& request : demo.requests()) {
+            if (request.value("path", std::string()) == path) {
+                ++streams.count;
+                streams.allWithBearer =
+                    streams.allWithBearer && request.value("authorization", false);
+            }
+        }
+        return streams;
+    }
+
+    test::FakePreferencesStore store;
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<SettingsRepository> settings =
+        std::make_shared<SettingsRepository>(store, *clock);
+    test::DemoServerHarness demo;
+    std::string bearer;
+    std::shared_ptr<VoreluneAudioHandler> handler;
+    std::unique_ptr<di::Container> container;
+    std::unique_ptr<VoreluneApp> app;
+};
+
+TEST_F(PlaybackFlowTest, ResumeAtStartThenAQueueWithNextAndSeekFromThePlayers) {
+    // The account stopped in the middle of a track: the app starts it again
+    // there, with the bearer on the stream.
+    ASSERT_EQ(demo.sendJson("PUT", QStringLiteral("/admin/resume"), {},
+                            {{"track_id", "tr-112"}, {"position_ms", 4000}, {"was_playing", true}})
+                  .status,
+              200);
+    startApp();
+    ASSERT_TRUE(test::processUntil([&] { return currentId() == QLatin1String("tr-112"); }, 20s));
+    ASSERT_TRUE(test::processUntil([&] { return position() >= 4300ms; }, 20s))
+        << "at " << position().count() << " ms";
+    EXPECT_TRUE(handler->playbackState().playing);
+    EXPECT_EQ(streamsOf(QStringLiteral("tr-112")).count, 1);
+    EXPECT_TRUE(streamsOf(QStringLiteral("tr-112")).allWithBearer);
+
+    // The mini player is under the home page, for the resumed track.
+    ASSERT_TRUE(test::processUntil([&] { return shell() != nullptr; }));
+    auto* mini = qobject_cast<MiniPlayerModel*>(shell()->miniPlayerModel());
+    ASSERT_TRUE(mini);
+    EXPECT_TRUE(shell()->showMiniPlayer());
+
+    // A queue of the catalogue's first three tracks, then "Titre suivant".
+    const QList<Track> tracks =
+        test::await(container->read(catalogClientProvider)->getTracks()).mid(0, 3);
+    ASSERT_EQ(tracks.size(), 3);
+    test::await(container->read(playerProvider)->playFromQueue(tracks, 0));
+    ASSERT_TRUE(test::processUntil([&] { return currentId() == tracks[0].id(); }, 10s));
+    mini->skipToNext();
+    ASSERT_TRUE(test::processUntil(
+        [&] { return currentId() == tracks[1].id() && position() >= 200ms; }, 20s));
+    EXPECT_TRUE(streamsOf(tracks[1].id()).count >= 1);
+    EXPECT_TRUE(streamsOf(tracks[1].id()).allWithBearer);
+
+    // The full player seeks, and pauses.
+    router().go(QStringLiteral("/player"));
+    FullPlayerModel* full = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        PageStackModel* pages = shell()->pages();
+        full = pages->count()
+                   ? qobject_cast<FullPlayerModel*>(pages->viewModel(pages->keys().back()))
+                   : nullptr;
+        return full != nullptr;
+    }));
+    EXPECT_FALSE(shell()->showMiniPlayer());
+    full->seek(15000);
+    ASSERT_TRUE(test::processUntil([&] { return position() >= 15000ms; }, 10s));
+    EXPECT_LT(position(), 18000ms);
+    full->togglePlayPause();
+    ASSERT_TRUE(test::processUntil([&] { return !handler->playbackState().playing; }));
+    EXPECT_EQ(currentId(), tracks[1].id());
+}
+
+}  // namespace
+}  // namespace vorelune

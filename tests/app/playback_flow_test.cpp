@@ -23,6 +23,7 @@
 #include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
 #include "shared/views/update_actions.h"
+#include "support/app_root_fixture.h"
 #include "support/async.h"
 #include "support/demo_server_harness.h"
 #include "support/fake_preferences_store.h"
@@ -59,22 +60,13 @@ protected:
         container = std::make_unique<di::Container>(std::vector<di::Override>{
             di::overrideWithValue(settingsRepositoryProvider, settings),
             di::overrideWithValue(audioHandlerProvider, handler),
-            // No update store is asked.
-            di::overrideWithValue(
-                updateActionsProvider,
-                UpdateActions{.checkForUpdate = []() -> QCoro::Task<std::optional<UpdateInfo>> {
-                                  co_return std::nullopt;
-                              },
-                              .showUpdateDownloadDialog = {}}),
+            test::noUpdateStore(),
         });
         app = std::make_unique<VoreluneApp>(*container, appScreens());
     }
 
     AppRouter& router() const { return *app->routerView()->router(); }
-    AppShell* shell() const {
-        PageStackModel* pages = app->routerView()->pages();
-        return qobject_cast<AppShell*>(pages->viewModel(pages->keys().back()));
-    }
+    AppShell* shell() const { return test::shellOf(*app); }
     QString currentId() const {
         const auto item = handler->mediaItem();
         return item ? item->id : QString();
@@ -150,11 +142,7 @@ TEST_F(PlaybackFlowTest, ResumeAtStartThenAQueueWithNextAndSeekFromThePlayers) {
     router().go(QStringLiteral("/player"));
     FullPlayerModel* full = nullptr;
     ASSERT_TRUE(test::processUntil([&] {
-        PageStackModel* pages = shell()->pages();
-        full = pages->count()
-                   ? qobject_cast<FullPlayerModel*>(pages->viewModel(pages->keys().back()))
-                   : nullptr;
-        return full != nullptr;
+        return (full = qobject_cast<FullPlayerModel*>(test::topModelOf(*app))) != nullptr;
     }));
     EXPECT_FALSE(shell()->showMiniPlayer());
     full->seek(15000);

@@ -22,6 +22,7 @@
 #include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
 #include "shared/views/update_actions.h"
+#include "support/app_root_fixture.h"
 #include "support/async.h"
 #include "support/demo_server_harness.h"
 #include "support/fake_preferences_store.h"
@@ -41,13 +42,7 @@ protected:
             di::overrideWithValue(settingsRepositoryProvider, settings),
             di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)),
             di::overrideWithValue(urlLauncherProvider, std::shared_ptr<UrlLauncher>(browser)),
-            // No update store is asked.
-            di::overrideWithValue(
-                updateActionsProvider,
-                UpdateActions{.checkForUpdate = []() -> QCoro::Task<std::optional<UpdateInfo>> {
-                                  co_return std::nullopt;
-                              },
-                              .showUpdateDownloadDialog = {}}),
+            test::noUpdateStore(),
         });
         app = std::make_unique<VoreluneApp>(*container, appScreens());
     }
@@ -57,16 +52,7 @@ protected:
     }
 
     AppRouter& router() const { return *app->routerView()->router(); }
-    // The view model of the page on top of the app's navigator, or of the
-    // page inside the shell when the top is the shell.
-    QObject* topModel() const {
-        PageStackModel* pages = app->routerView()->pages();
-        QObject* top = pages->viewModel(pages->keys().back());
-        if (auto* shell = qobject_cast<AppShell*>(top); shell && shell->pages()->count() > 0) {
-            return shell->pages()->viewModel(shell->pages()->keys().back());
-        }
-        return top;
-    }
+    QObject* topModel() const { return test::topModelOf(*app); }
 
     // The profile outlives the server: stopping the server ends requests still
     // under way, and their failure paths read the settings.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLibrary>
+#include <QList>
 #include <QStringList>
 
 namespace vorelune {
@@ -15,6 +16,14 @@ bool resolve(QLibrary& library, const char* symbol, F& out, QStringList& missing
         missing.append(QString::fromLatin1(symbol));
     }
     return out != nullptr;
+}
+
+// The libraries opened, never unloaded: mpv's threads may still run their
+// code at exit. Held through a static pointer, so that leak checkers see them
+// as kept rather than lost.
+QList<QLibrary*>& keptLibraries() {
+    static auto* kept = new QList<QLibrary*>;
+    return *kept;
 }
 
 }  // namespace
@@ -59,6 +68,7 @@ std::shared_ptr<const MpvLibrary> MpvLibrary::resolveLibrary(const QString& name
         return nullptr;
     }
 
+    keptLibraries().append(library);
     auto mpv = std::make_shared<MpvLibrary>();
     QStringList missing;
     resolve(*library, "mpv_create", mpv->create, missing);

@@ -170,12 +170,17 @@ TEST_F(LyricsDialogTest, TheTaskEndsWhenTheDialogClosesOrIsTakenAway) {
     EXPECT_EQ(dialog->title(), QStringLiteral("Paroles"));
     EXPECT_EQ(dialog->closeLabel(), QStringLiteral("Fermer"));
     EXPECT_FALSE(shown->done);
+    // The lyrics come before the dialog goes, so that no fetch outlives the test.
+    ASSERT_TRUE(processUntil([&] { return dialog->lyrics()->state()->hasData(); }));
     dialog->close();
     ASSERT_TRUE(processUntil([&] { return shown->done; }));
     EXPECT_EQ(host->count(), 0);
 
     auto again = open(QStringLiteral("t"));
-    host->close(host->top());
+    auto* second = qobject_cast<LyricsDialogModel*>(host->top());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(processUntil([&] { return second->lyrics()->state()->hasData(); }));
+    host->close(second);
     // The host lets its model go later, as the root view's event loop would.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(processUntil([&] { return again->done; }));
@@ -226,7 +231,8 @@ TEST_F(LyricsDialogTest, TheRootViewShowsTheDialogUntilFermerOrEscape) {
     EXPECT_EQ(app.dialogHost()->count(), 0);
 
     auto escaped = open(QStringLiteral("t"));
-    ASSERT_TRUE(processUntil([&] { return !named(QStringLiteral("Paroles")).isEmpty(); }));
+    ASSERT_TRUE(
+        processUntil([&] { return !named(QStringLiteral("Au clair de la lune")).isEmpty(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(processUntil([&] { return escaped->done; }));
     EXPECT_EQ(app.dialogHost()->count(), 0);

@@ -48,21 +48,19 @@ void FullPlayerModel::followItem() {
 }
 
 QString FullPlayerModel::itemTitle() const {
-    return controls_.item() ? controls_.item()->title : QString();
+    return controls_.itemTitle();
 }
 
 QString FullPlayerModel::itemArtist() const {
-    return controls_.item() ? controls_.item()->artist : QString();
+    return controls_.itemArtist();
 }
 
 QString FullPlayerModel::coverFile() const {
-    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverFile")
-                            : QString();
+    return controls_.coverFile();
 }
 
 QString FullPlayerModel::coverUrl() const {
-    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverUrl")
-                            : QString();
+    return controls_.coverUrl();
 }
 
 QString FullPlayerModel::castIcon() const {

@@ -21,24 +21,22 @@ MiniPlayerModel::MiniPlayerModel(const PageContext& context, QObject* parent)
 MiniPlayerModel::~MiniPlayerModel() = default;
 
 QString MiniPlayerModel::title() const {
-    return controls_.item() ? controls_.item()->title : QString();
+    return controls_.itemTitle();
 }
 
 QString MiniPlayerModel::coverFile() const {
-    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverFile")
-                            : QString();
+    return controls_.coverFile();
 }
 
 QString MiniPlayerModel::coverUrl() const {
-    return controls_.item() ? player_texts::extraText(controls_.item()->extras, "coverUrl")
-                            : QString();
+    return controls_.coverUrl();
 }
 
 QString MiniPlayerModel::subtitle() const {
     if (controls_.casting()) {
         return QStringLiteral("Cast → ") + controls_.cast().deviceName;
     }
-    return controls_.item() ? controls_.item()->artist : QString();
+    return controls_.itemArtist();
 }
 
 QString MiniPlayerModel::playPauseLabel() const {

@@ -9,6 +9,7 @@
 
 #include "core/audio/now_playing_providers.h"
 #include "core/audio/player.h"
+#include "features/player/presentation/player_texts.h"
 
 namespace vorelune {
 
@@ -26,6 +27,31 @@ std::optional<T> latest(const di::AsyncValue<T>& value) {
         return std::nullopt;
     }
     return *value.valueOrNull();
+}
+
+// Keeps `slot` on the latest value of `handle` (empty while loading or after
+// a failure) and calls `announce` when it changes.
+template <class Handle, class T>
+void follow(di::ProviderWatcher& watcher, const Handle& handle, T& slot,
+            std::function<void()> announce) {
+    watcher.watch(
+        handle,
+        [&slot, announce](const auto& value) {
+            T next{};
+            if (auto latestValue = latest(value)) {
+                next = T(std::move(*latestValue));
+            }
+            if (next != slot) {
+                slot = std::move(next);
+                announce();
+            }
+        },
+        [&slot, announce](std::exception_ptr) {
+            if (slot != T{}) {
+                slot = T{};
+                announce();
+            }
+        });
 }
 
 // A transport command of the local player, fire-and-forget: a failure is
@@ -72,88 +98,26 @@ RepeatMode nextRepeatMode(RepeatMode mode) {
     return RepeatMode::none;
 }
 
-PlayerControls::PlayerControls(di::Container& container, Follow follow, QObject* parent)
+PlayerControls::PlayerControls(di::Container& container, Follow following, QObject* parent)
     : QObject(parent), container_(container), watcher_(container) {
     watcher_.watch(
         castRouteProvider, [this](const std::shared_ptr<CastRoute>& route) { followRoute(route); },
         [this](std::exception_ptr) { followRoute(nullptr); });
 
-    watcher_.watch(
-        nowPlayingProvider,
-        [this](const di::AsyncValue<std::optional<MediaItem>>& value) {
-            std::optional<MediaItem> item = latest(value).value_or(std::nullopt);
-            if (item != inputs_.item) {
-                inputs_.item = std::move(item);
-                Q_EMIT itemChanged();
-                // The duration falls back on the item's.
-                Q_EMIT durationChanged();
-            }
-        },
-        [this](std::exception_ptr) {
-            if (inputs_.item) {
-                inputs_.item.reset();
-                Q_EMIT itemChanged();
-                Q_EMIT durationChanged();
-            }
-        });
-
-    watcher_.watch(
-        playbackStateStreamProvider,
-        [this](const di::AsyncValue<PlaybackState>& value) {
-            std::optional<PlaybackState> state = latest(value);
-            if (state != inputs_.state) {
-                inputs_.state = std::move(state);
-                Q_EMIT stateChanged();
-            }
-        },
-        [this](std::exception_ptr) {
-            if (inputs_.state) {
-                inputs_.state.reset();
-                Q_EMIT stateChanged();
-            }
-        });
-
-    if (follow != Follow::everything) {
+    // The duration falls back on the item's.
+    follow(watcher_, nowPlayingProvider, inputs_.item, [this] {
+        Q_EMIT itemChanged();
+        Q_EMIT durationChanged();
+    });
+    follow(watcher_, playbackStateStreamProvider, inputs_.state, [this] { Q_EMIT stateChanged(); });
+    if (following != Follow::everything) {
         return;
     }
-
-    watcher_.watch(
-        playbackQueueProvider,
-        [this](const di::AsyncValue<QList<MediaItem>>& value) {
-            QList<MediaItem> queue = latest(value).value_or(QList<MediaItem>{});
-            if (queue != queue_) {
-                queue_ = std::move(queue);
-                Q_EMIT queueChanged();
-            }
-        },
-        [this](std::exception_ptr) {
-            if (!queue_.isEmpty()) {
-                queue_.clear();
-                Q_EMIT queueChanged();
-            }
-        });
-
-    watcher_.watch(
-        playbackPositionProvider,
-        [this](const di::AsyncValue<Ms>& value) {
-            const std::optional<Ms> position = latest(value);
-            if (position != inputs_.position) {
-                inputs_.position = position;
-                Q_EMIT positionChanged();
-            }
-        },
-        [this](std::exception_ptr) { inputs_.position.reset(); });
-
-    watcher_.watch(
-        playbackDurationProvider,
-        [this](const di::AsyncValue<std::optional<Ms>>& value) {
-            const std::optional<Ms> duration = latest(value).value_or(std::nullopt);
-            if (duration != inputs_.duration) {
-                inputs_.duration = duration;
-                Q_EMIT durationChanged();
-            }
-        },
-        [this](std::exception_ptr) { inputs_.duration.reset(); });
+    follow(watcher_, playbackQueueProvider, queue_, [this] { Q_EMIT queueChanged(); });
+    follow(watcher_, playbackPositionProvider, inputs_.position,
+           [this] { Q_EMIT positionChanged(); });
+    follow(watcher_, playbackDurationProvider, inputs_.duration,
+           [this] { Q_EMIT durationChanged(); });
 }
 
 PlayerControls::~PlayerControls() {
@@ -180,6 +144,14 @@ void PlayerControls::followRoute(std::shared_ptr<CastRoute> route) {
         routeConnection_ = connect(route_.get(), &CastRoute::changed, this, refresh);
     }
     refresh();
+}
+
+QString PlayerControls::coverFile() const {
+    return item() ? player_texts::extraText(item()->extras, "coverFile") : QString();
+}
+
+QString PlayerControls::coverUrl() const {
+    return item() ? player_texts::extraText(item()->extras, "coverUrl") : QString();
 }
 
 bool PlayerControls::castAvailable() const {

@@ -68,6 +68,11 @@ public:
     ~PlayerControls() override;
 
     const std::optional<MediaItem>& item() const { return inputs_.item; }
+    // The current item's texts and raw cover references; empty without one.
+    QString itemTitle() const { return item() ? item()->title : QString(); }
+    QString itemArtist() const { return item() ? item()->artist : QString(); }
+    QString coverFile() const;
+    QString coverUrl() const;
     const QList<MediaItem>& queue() const { return queue_; }
     const CastRouteState& cast() const { return inputs_.cast; }
     bool casting() const { return inputs_.cast.casting; }

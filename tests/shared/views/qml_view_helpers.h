@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "app.h"
+#include "shared/theme/theme_state.h"
 #include "shared/views/router_view.h"
 #include "shared/views/tinted_image_provider.h"
 #include "shared/views/view_url.h"
@@ -86,6 +88,25 @@ inline std::unique_ptr<QQuickItem> showPages(QQmlEngine& engine, QQuickWindow& w
         return view;
     }
     view->setSize(size);
+    window.show();
+    return view;
+}
+
+// The app's root view over `app` in `window`, themed and shown; null (with a
+// test failure) when it cannot be made.
+inline std::unique_ptr<QQuickItem> showAppView(QQmlEngine& engine, QQuickWindow& window,
+                                               VoreluneApp& app) {
+    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
+    std::unique_ptr<QQuickItem> view(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+    if (!view) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return view;
+    }
+    // Only once the view has imported the module that holds the singleton.
+    app.bindTheme(ThemeState::of(engine));
     window.show();
     return view;
 }

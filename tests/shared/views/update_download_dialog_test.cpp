@@ -234,15 +234,8 @@ TEST_F(UpdateDownloadDialogTest, TheRootViewShowsTheDialogUntilFermer) {
     test::prepareEngine(engine);
     QQuickWindow window;
     window.resize(800, 600);
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
-    std::unique_ptr<QQuickItem> view(
-        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
-             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    // Only once the view has imported the module that holds the singleton.
-    app.bindTheme(ThemeState::of(engine));
-    window.show();
+    std::unique_ptr<QQuickItem> view = test::showAppView(engine, window, app);
+    ASSERT_TRUE(view);
     QAccessible::setActive(true);
 
     // Shown items with that accessible name, anywhere in the window.

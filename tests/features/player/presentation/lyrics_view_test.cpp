@@ -197,14 +197,8 @@ TEST_F(LyricsDialogTest, TheRootViewShowsTheDialogUntilFermerOrEscape) {
     prepareEngine(engine);
     QQuickWindow window;
     window.resize(800, 600);
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
-    std::unique_ptr<QQuickItem> view(
-        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&app))},
-             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    app.bindTheme(ThemeState::of(engine));
-    window.show();
+    std::unique_ptr<QQuickItem> view = showAppView(engine, window, app);
+    ASSERT_TRUE(view);
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QAccessible::setActive(true);

@@ -169,7 +169,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
              o.storePort = static_cast<int>(value);
              return true;
          }},
-        {"--catalog-size", integer(&o.catalogSize, 120, 100000)},
+        {"--catalog-size", integer(&o.catalogSize, 60, 100000)},
         {"--fault",
          [&](const std::string& v) {
              FaultRule rule;
@@ -307,7 +307,7 @@ General
                            The chosen address is printed on stdout.
   --data DIR               folder for the persisted library (created if needed);
                            --data-dir is the same switch
-  --catalog-size N         number of tracks, ten per album (default 120, up to
+  --catalog-size N         number of tracks, ten per album (default 120, 60 to
                            100000; 10000 for benchmarks). Audio and covers are
                            made on request, so start-up stays quick.
   -h, --help               this text

@@ -33,6 +33,16 @@ TEST(IconLibraryTest, NavigationIconsHaveBothFormsAndEveryIconHasParts) {
     EXPECT_TRUE(icons.has(QStringLiteral("error")));
 }
 
+TEST(IconLibraryTest, TheCatalogueAndLibraryIconsExist) {
+    IconLibrary icons;
+    for (const char* name :
+         {"music_off", "album", "album_outline", "cloud_off", "auto_awesome", "travel_explore",
+          "group", "remove_circle_outline", "add", "edit", "delete", "library_music",
+          "playlist_add", "queue_music", "info_outline", "check_box", "check_box_outline_blank"}) {
+        EXPECT_TRUE(icons.has(QString::fromLatin1(name))) << name;
+    }
+}
+
 TEST(TintedImageProviderTest, LogoKeepsItsShapeInTheGivenColour) {
     const QImage original(TintedImageProvider::resourcePath(QStringLiteral("logo")));
     ASSERT_FALSE(original.isNull());

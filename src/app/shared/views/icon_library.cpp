@@ -32,6 +32,14 @@ constexpr char kHeart[] =
     "4.3-2.5c2.3 0 4.2 1.7 4.2 4.2c0 5.6-8.5 10.8-8.5 10.8z";
 constexpr char kRepeatTop[] = "M5 12V9.5C5 8.1 6.1 7 7.5 7H19 M16.5 4.5L19 7l-2.5 2.5";
 constexpr char kRepeatBottom[] = "M19 12v2.5c0 1.4-1.1 2.5-2.5 2.5H5 M7.5 14.5L5 17l2.5 2.5";
+constexpr char kNoteHead[] = "M9.5 13.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7z";
+constexpr char kNoteStem[] = "M12 17V4.5c2.6.6 5.5 1.9 5.5 4.8";
+constexpr char kSlash[] = "M3.5 3.5l17 17";
+constexpr char kInfoMarks[] = "M11 10.5h2v6.5h-2z M11 7h2v2h-2z";
+constexpr char kRoundedSquare[] =
+    "M5 3.5h14c.8 0 1.5.7 1.5 1.5v14c0 .8-.7 1.5-1.5 1.5H5c-.8 0-1.5-.7-1.5-1.5V5c0-.8.7-1.5 "
+    "1.5-1.5z";
+constexpr char kListLines[] = "M4 6.5h12 M4 11h12 M4 15.5h7";
 
 const std::vector<IconShape>& shapes() {
     static const std::vector<IconShape> all = {
@@ -139,12 +147,71 @@ const std::vector<IconShape>& shapes() {
            Kind::Stroke},
           {"M12 7v8 M8.8 12l3.2 3.2l3.2-3.2", Kind::Stroke, 1.8}},
          {}},
-        {"info", {{kCircle9, Kind::Stroke}, {"M11 10.5h2v6.5h-2z M11 7h2v2h-2z", Kind::Fill}}, {}},
+        {"info", {{kCircle9, Kind::Stroke}, {kInfoMarks, Kind::Fill}}, {}},
+        {"info_outline", {{kCircle9, Kind::Stroke}, {kInfoMarks, Kind::Fill}}, {}},
         {"check", {{"M5 12.5l4.5 4.5L19 7.5", Kind::Stroke, 2.6}}, {}},
-        {"music_note",
-         {{"M9.5 13.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7z", Kind::Fill},
-          {"M12 17V4.5c2.6.6 5.5 1.9 5.5 4.8", Kind::Stroke}},
+        {"music_note", {{kNoteHead, Kind::Fill}, {kNoteStem, Kind::Stroke}}, {}},
+        {"music_off",
+         {{kNoteHead, Kind::Fill}, {kNoteStem, Kind::Stroke}, {kSlash, Kind::Stroke}},
          {}},
+        {"album",
+         {{"M12 2.5a9.5 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19z "
+           "M12 9.5a2.5 2.5 0 1 0 0 5a2.5 2.5 0 1 0 0-5z",
+           Kind::EvenOdd}},
+         {}},
+        {"album_outline",
+         {{kCircle9, Kind::Stroke}, {"M12 10a2 2 0 1 0 0 4a2 2 0 1 0 0-4z", Kind::Both, 1.5}},
+         {}},
+        {"cloud_off",
+         {{"M7 18.5h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.6 9.1A4.7 4.7 0 0 0 7 18.5z", Kind::Stroke,
+           1.8},
+          {kSlash, Kind::Stroke}},
+         {}},
+        {"auto_awesome",
+         {{"M10 4L11.6 8.9L16.5 10.5L11.6 12.1L10 17L8.4 12.1L3.5 10.5L8.4 8.9z "
+           "M18 2.5l.8 1.7l1.7.8l-1.7.8l-.8 1.7l-.8-1.7l-1.7-.8l1.7-.8z "
+           "M18 15.5l.8 1.7l1.7.8l-1.7.8l-.8 1.7l-.8-1.7l-1.7-.8l1.7-.8z",
+           Kind::Fill}},
+         {}},
+        {"travel_explore",
+         {{"M10 3a7 7 0 1 0 0 14a7 7 0 1 0 0-14z M3 10h14 "
+           "M10 3c-1.9 1.9-2.8 4.3-2.8 7s.9 5.1 2.8 7 M10 3c1.9 1.9 2.8 4.3 2.8 7",
+           Kind::Stroke, 1.6},
+          {"M16.5 13.5a3 3 0 1 0 0 6a3 3 0 1 0 0-6z M18.6 18.6L21 21", Kind::Stroke}},
+         {}},
+        {"group",
+         {{"M9 5a3 3 0 1 0 0 6a3 3 0 1 0 0-6z M3 19.5c0-3.1 2.7-5.2 6-5.2s6 2.1 6 5.2z",
+           Kind::Stroke},
+          {"M15.5 5.2a2.8 2.8 0 1 1 0 5.6 M17.2 14.4c2.3.5 3.8 2.2 3.8 5.1h-2.5", Kind::Stroke,
+           1.6}},
+         {}},
+        {"remove_circle_outline", {{kCircle9, Kind::Stroke}, {"M8 12h8", Kind::Stroke}}, {}},
+        {"add", {{"M12 5v14 M5 12h14", Kind::Stroke}}, {}},
+        {"edit", {{"M4 20v-4L15 5l4 4L8 20z M12.5 7.5l4 4", Kind::Stroke, 1.8}}, {}},
+        {"delete",
+         {{"M4 6.5h16 M9.5 6.5v-2h5v2 M6 6.5l1 13.5h10l1-13.5 M10 10.5v6 M14 10.5v6", Kind::Stroke,
+           1.8}},
+         {}},
+        {"library_music",
+         {{"M4 7v12.5c0 .3.2.5.5.5H17 M8 3.5h11.5c.3 0 .5.2.5.5v11.5c0 .3-.2.5-.5.5H8c-.3 "
+           "0-.5-.2-.5-.5V4c0-.3.2-.5.5-.5z",
+           Kind::Stroke, 1.8},
+          {"M12.5 11a1.8 1.8 0 1 0 0 3.6a1.8 1.8 0 1 0 0-3.6z", Kind::Fill},
+          {"M14.3 12.8V6.5h2.7", Kind::Stroke, 1.6}},
+         {}},
+        {"playlist_add", {{kListLines, Kind::Stroke}, {"M17.5 13v7 M14 16.5h7", Kind::Stroke}}, {}},
+        {"queue_music",
+         {{kListLines, Kind::Stroke},
+          {"M15 15.5a2 2 0 1 0 0 4a2 2 0 1 0 0-4z", Kind::Fill},
+          {"M17 17.5V8.5h3", Kind::Stroke, 1.8}},
+         {}},
+        {"check_box",
+         {{"M5 3.5h14c.8 0 1.5.7 1.5 1.5v14c0 .8-.7 1.5-1.5 1.5H5c-.8 "
+           "0-1.5-.7-1.5-1.5V5c0-.8.7-1.5 "
+           "1.5-1.5z M10.2 16.4L5.9 12.1L7.3 10.7L10.2 13.6L16.7 7.1L18.1 8.5z",
+           Kind::EvenOdd}},
+         {}},
+        {"check_box_outline_blank", {{kRoundedSquare, Kind::Stroke}}, {}},
         {"logout",
          {{"M10 4.5H6c-1.1 0-2 .9-2 2v11c0 1.1.9 2 2 2h4 M15 8l4 4l-4 4 M19 12H9.5", Kind::Stroke}},
          {}},

@@ -1,12 +1,14 @@
 #include "features/search/presentation/search_screens.h"
 
-#include "shared/views/placeholder_page_model.h"
+#include "features/search/presentation/search_screen_model.h"
 
 namespace vorelune {
 
 void registerSearchScreens(ScreenRegistry& screens) {
-    screens.add(placeholderScreen(QStringLiteral("search"), QStringLiteral("/search"),
-                                  QStringLiteral("Recherche")));
+    screens.add(
+        {QStringLiteral("search"), QStringLiteral("/search"), QStringLiteral("SearchScreen"),
+         [](const PageContext& context) { return std::make_unique<SearchScreenModel>(context); },
+         std::nullopt});
 }
 
 }  // namespace vorelune

@@ -1,0 +1,107 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vorelune
+
+// The home page's content once there are tracks: featured and recent tracks
+// (side by side, 6 to 5, on wide windows), the quick actions, and the albums.
+ColumnLayout {
+    id: content
+
+    required property HomeScreenModel screen
+    property bool sideBySide: false
+
+    spacing: 24
+
+    GridLayout {
+        id: top
+        objectName: "homeTop"
+
+        readonly property real share: (content.width - columnSpacing) / 11
+
+        Layout.fillWidth: true
+        columns: content.sideBySide ? 2 : 1
+        columnSpacing: 20
+        rowSpacing: 20
+
+        HomeFeaturedCard {
+            objectName: "featuredCard"
+            Layout.preferredWidth: content.sideBySide ? top.share * 6 : content.width
+            Layout.alignment: Qt.AlignTop
+            screen: content.screen
+        }
+        HomeRecentTracks {
+            objectName: "recentTracks"
+            Layout.preferredWidth: content.sideBySide ? top.share * 5 : content.width
+            Layout.alignment: Qt.AlignTop
+            screen: content.screen
+        }
+    }
+
+    Text {
+        text: content.screen.quickActionsTitle
+        font: Theme.titleLarge
+        color: Theme.titleLargeColor
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Flow {
+        id: actions
+        objectName: "quickActions"
+        Layout.fillWidth: true
+        Layout.topMargin: -12
+        spacing: 10
+
+        Repeater {
+            model: content.screen.quickActions
+            delegate: AbstractButton {
+                id: action
+
+                required property int index
+                required property var modelData
+
+                width: content.screen.quickActionWidth(actions.width)
+                implicitHeight: 64
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                onClicked: content.screen.openQuickAction(action.index)
+
+                background: Rectangle {
+                    radius: 16
+                    color: Theme.surfaceContainerHighest
+                    opacity: action.hovered ? 0.85 : 1
+                }
+                contentItem: Row {
+                    leftPadding: 16
+                    spacing: 12
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: action.modelData.icon
+                        size: 24
+                        color: action.modelData.accent
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: action.width - 16 - 24 - 12 - 12
+                        text: action.modelData.label
+                        font.family: Theme.titleMedium.family
+                        font.pixelSize: Theme.titleMedium.pixelSize
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurface
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+            }
+        }
+    }
+
+    HomeAlbumStrip {
+        Layout.fillWidth: true
+        visible: content.screen.hasAlbums
+        screen: content.screen
+    }
+}

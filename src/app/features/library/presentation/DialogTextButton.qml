@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+import Vorelune
+
+// A text button of a dialog's button row.
+Button {
+    flat: true
+    font.capitalization: Font.MixedCase
+    Accessible.name: text
+}

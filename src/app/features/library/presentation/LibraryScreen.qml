@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vorelune
+
+// "Bibliothèque": the favourites and the playlists, one tab each.
+Item {
+    id: page
+
+    required property LibraryScreenModel model
+    required property AppRouter router
+
+    TopBar {
+        id: bar
+        title: page.model.title
+        router: page.router
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "libraryTabs"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        currentIndex: page.model.currentTab
+        background: null
+        onCurrentIndexChanged: page.model.currentTab = currentIndex
+
+        TabButton {
+            objectName: "favoritesTab"
+            text: page.model.favoritesTabLabel
+            Accessible.name: text
+        }
+        TabButton {
+            objectName: "playlistsTab"
+            text: page.model.playlistsTabLabel
+            Accessible.name: text
+        }
+    }
+
+    Loader {
+        anchors.top: tabs.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        sourceComponent: page.model.currentTab === 0 ? favoritesTab : playlistsTab
+    }
+
+    Component {
+        id: favoritesTab
+
+        LibraryFavoritesTab {
+            model: page.model
+        }
+    }
+    Component {
+        id: playlistsTab
+
+        LibraryPlaylistsTab {
+            model: page.model
+        }
+    }
+
+    SnackBar {
+        id: snack
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 24
+    }
+
+    Connections {
+        target: page.model
+        function onSnackRequested(message: string, durationMs: int) {
+            snack.timeoutMs = durationMs
+            snack.show(message)
+        }
+    }
+}

@@ -1,0 +1,209 @@
+#include "features/library/presentation/playlist_detail_model.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <exception>
+#include <utility>
+
+#include "core/audio/player.h"
+#include "core/navigation/app_router.h"
+#include "features/catalog/providers/catalog_providers.h"
+#include "features/library/presentation/add_tracks_picker_model.h"
+#include "features/library/presentation/library_screen_model.h"
+#include "features/library/providers/library_dialogs.h"
+#include "features/library/providers/library_edits.h"
+#include "features/library/providers/playlists_providers.h"
+#include "features/library/providers/track_menu_launch.h"
+
+namespace vorelune {
+
+namespace {
+
+Q_LOGGING_CATEGORY(playlistScreenLog, "vorelune.library", QtWarningMsg)
+
+QCoro::Task<> playList(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
+    try {
+        co_await player->playFromQueue(std::move(tracks), index);
+    } catch (const std::exception& failure) {
+        qCWarning(playlistScreenLog) << "playback not started:" << failure.what();
+    }
+}
+
+std::unique_ptr<NamePromptModel> renamePrompt(const QString& name) {
+    return std::make_unique<NamePromptModel>(QStringLiteral("Renommer la playlist"),
+                                             QStringLiteral("Nom"), QStringLiteral("Enregistrer"),
+                                             name);
+}
+
+std::unique_ptr<ConfirmDialogModel> deleteQuestion() {
+    return std::make_unique<ConfirmDialogModel>(QStringLiteral("Supprimer cette playlist ?"),
+                                                QStringLiteral("Cette action est définitive."),
+                                                QStringLiteral("Supprimer"));
+}
+
+}  // namespace
+
+PlaylistDetailModel::PlaylistDetailModel(const PageContext& context, QObject* parent)
+    : QObject(parent),
+      container_(context.container),
+      router_(context.router),
+      id_(context.params.value(QStringLiteral("id")).toString()),
+      watcher_(context.container) {
+    connect(&state_, &AsyncState::changed, this, &PlaylistDetailModel::changed);
+    watcher_.watch(playlistDetailProvider(id_), [this](const di::AsyncValue<Playlist>& value) {
+        if (const Playlist* playlist = value.valueOrNull(); playlist && !value.hasError()) {
+            shown_ = *playlist;
+            tracks_.setTracks(playlist->tracks());
+        }
+        state_.set(value, [](const Playlist& playlist) { return playlist.name(); });
+    });
+}
+
+PlaylistDetailModel::~PlaylistDetailModel() = default;
+
+QString PlaylistDetailModel::countText() const {
+    return trackCountText(tracks_.count());
+}
+
+void PlaylistDetailModel::retry() {
+    container_.invalidate(playlistDetailProvider(id_));
+}
+
+void PlaylistDetailModel::play(int index) {
+    const QList<Track>& shown = tracks_.tracks();
+    if (index < 0 || index >= shown.size()) {
+        return;
+    }
+    playList(container_.read(playerProvider), shown, index);
+}
+
+void PlaylistDetailModel::openMenu(int index, double x, double y) {
+    const QList<Track>& shown = tracks_.tracks();
+    if (index < 0 || index >= shown.size()) {
+        return;
+    }
+    const QList<Track> list = shown;
+    openTrackMenu(
+        container_, this, router_, list.at(index),
+        [this, list, index] { playList(container_.read(playerProvider), list, index); },
+        QPointF(x, y),
+        [this](const QString& message, int durationMs) {
+            Q_EMIT snackRequested(message, durationMs);
+        });
+}
+
+void PlaylistDetailModel::_rename() {
+    rename();
+}
+void PlaylistDetailModel::_deletePlaylist() {
+    deletePlaylist();
+}
+void PlaylistDetailModel::_removeTrack(int index) {
+    removeTrack(index);
+}
+void PlaylistDetailModel::_addTracks() {
+    addTracks();
+}
+
+QCoro::Task<> PlaylistDetailModel::rename() {
+    if (!shown_) {
+        co_return;
+    }
+    QPointer<PlaylistDetailModel> self(this);
+    di::Container& container = container_;
+    const QString id = id_;
+    QCoro::Task<std::optional<QString>> prompt =
+        promptForName(container, renamePrompt(shown_->name()));
+    const std::optional<QString> name = co_await std::move(prompt);
+    // Blanks given by Enter are a name as typed; only an empty text is none.
+    if (!self || !name || name->isEmpty()) {
+        co_return;
+    }
+    try {
+        co_await container.read(libraryEditsProvider)->renamePlaylist(id, *name);
+    } catch (const std::exception& failure) {
+        qCInfo(playlistScreenLog) << "playlist not renamed:" << failure.what();
+        if (self) {
+            Q_EMIT snackRequested(renameFailedMessage(), kFailureMs);
+        }
+    }
+}
+
+QCoro::Task<> PlaylistDetailModel::deletePlaylist() {
+    QPointer<PlaylistDetailModel> self(this);
+    di::Container& container = container_;
+    const QString id = id_;
+    QCoro::Task<QVariant> question =
+        showLibraryDialog(container, QStringLiteral("ConfirmDialog"), deleteQuestion());
+    const QVariant answer = co_await std::move(question);
+    if (!self || !answer.isValid() || !answer.toBool()) {
+        co_return;
+    }
+    try {
+        co_await container.read(libraryEditsProvider)->deletePlaylist(id);
+    } catch (const std::exception& failure) {
+        qCInfo(playlistScreenLog) << "playlist not deleted:" << failure.what();
+        if (self) {
+            Q_EMIT snackRequested(deleteFailedMessage(), kFailureMs);
+        }
+        co_return;
+    }
+    if (self) {
+        router_->pop();
+    }
+}
+
+QCoro::Task<> PlaylistDetailModel::removeTrack(int index) {
+    const QList<Track>& shown = tracks_.tracks();
+    if (index < 0 || index >= shown.size()) {
+        co_return;
+    }
+    QPointer<PlaylistDetailModel> self(this);
+    try {
+        co_await container_.read(libraryEditsProvider)->removeTrack(id_, shown.at(index).id());
+    } catch (const std::exception& failure) {
+        qCInfo(playlistScreenLog) << "track not removed:" << failure.what();
+        if (self) {
+            Q_EMIT snackRequested(removeFailedMessage(), kFailureMs);
+        }
+    }
+}
+
+QCoro::Task<> PlaylistDetailModel::addTracks() {
+    QPointer<PlaylistDetailModel> self(this);
+    di::Container& container = container_;
+    const QString id = id_;
+    QList<Track> catalogue;
+    try {
+        catalogue = co_await container.read(tracksProvider.future());
+    } catch (const std::exception& failure) {
+        // No picker, and nothing said.
+        qCInfo(playlistScreenLog) << "catalogue not loaded:" << failure.what();
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    QSet<QString> inPlaylist;
+    for (const Track& track : tracks_.tracks()) {
+        inPlaylist.insert(track.id());
+    }
+    const QVariant ticked =
+        co_await showLibraryDialog(container, QStringLiteral("AddTracksPicker"),
+                                   std::make_unique<AddTracksPickerModel>(catalogue, inPlaylist));
+    const QStringList ids = ticked.toStringList();
+    if (!self || !ticked.isValid() || ids.isEmpty()) {
+        co_return;
+    }
+    try {
+        co_await container.read(libraryEditsProvider)->addTracks(id, ids);
+    } catch (const std::exception& failure) {
+        qCInfo(playlistScreenLog) << "tracks not added:" << failure.what();
+        if (self) {
+            Q_EMIT snackRequested(addFailedMessage(), kFailureMs);
+        }
+    }
+}
+
+}  // namespace vorelune

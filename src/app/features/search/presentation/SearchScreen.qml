@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vorelune
+
+// The track search: the field in the app bar, the results below.
+Item {
+    id: page
+
+    required property SearchScreenModel model
+    required property AppRouter router
+
+    RowLayout {
+        id: bar
+        objectName: "searchBar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 56
+        anchors.leftMargin: back.visible ? 4 : 16
+        anchors.rightMargin: 8
+        spacing: 4
+
+        IconButton {
+            id: back
+            objectName: "backButton"
+            visible: page.router.canPop
+            iconName: "arrow_back"
+            label: Texts.back
+            iconColor: Theme.topBarForeground
+            onClicked: page.router.pop()
+        }
+        TextField {
+            id: field
+            objectName: "searchField"
+            Layout.fillWidth: true
+            // Not focused on its own: the keyboard is the user's to give.
+            focus: false
+            text: page.model.fieldText
+            placeholderText: page.model.hint
+            placeholderTextColor: Theme.fieldHint
+            color: Theme.onSurface
+            font: Theme.titleMedium
+            selectByMouse: true
+            background: null
+            Accessible.name: page.model.hint
+            onTextEdited: page.model.setFieldText(text)
+        }
+        IconButton {
+            objectName: "clearButton"
+            visible: page.model.hasQuery
+            iconName: "close"
+            label: page.model.clearLabel
+            iconColor: Theme.topBarForeground
+            onClicked: page.model.clear()
+        }
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Text {
+            objectName: "searchPrompt"
+            anchors.centerIn: parent
+            visible: !page.model.hasQuery
+            text: page.model.promptText
+            color: Theme.bodyMediumColor
+            font: Theme.bodyMedium
+            Accessible.name: text
+        }
+        AsyncStateView {
+            anchors.fill: parent
+            visible: page.model.hasQuery
+            value: page.model.results
+            dataView: page.model.emptyResult ? noResult : resultList
+        }
+    }
+
+    Component {
+        id: noResult
+
+        Item {
+            Text {
+                objectName: "noResult"
+                anchors.centerIn: parent
+                text: page.model.noResultText
+                color: Theme.bodyMediumColor
+                font: Theme.bodyMedium
+                Accessible.name: text
+            }
+        }
+    }
+
+    Component {
+        id: resultList
+
+        ListView {
+            objectName: "searchResults"
+            clip: true
+            model: page.model.tracks
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            delegate: TrackListTile {
+                required property int index
+                required property string trackId
+                required title
+                required artist
+                required durationText
+                required coverFile
+                required coverUrl
+
+                x: (ListView.view.width - width) / 2
+                width: Math.min(980, ListView.view.width)
+                onTapped: page.model.play(index)
+                onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
+            }
+        }
+    }
+
+    SnackBar {
+        id: snack
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 24
+    }
+
+    Connections {
+        target: page.model
+        function onSnackRequested(message: string, durationMs: int) {
+            snack.timeoutMs = durationMs
+            snack.show(message)
+        }
+    }
+}

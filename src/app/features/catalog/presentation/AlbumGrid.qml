@@ -42,11 +42,6 @@ Item {
         reuseItems: true
         flickableDirection: Flickable.VerticalFlick
         ScrollBar.vertical: ScrollBar {}
-        onDragEnded: {
-            if (verticalOvershoot < -pull.threshold)
-                tab.screen.pullAlbums()
-        }
-
         delegate: Item {
             id: cell
 
@@ -74,7 +69,8 @@ Item {
     }
 
     PullToRefresh {
-        id: pull
-        running: tab.screen.albumsPulling
+        list: grid
+        busy: tab.screen.albumsPulling
+        onPulled: tab.screen.pullAlbums()
     }
 }

@@ -33,11 +33,6 @@ Item {
         reuseItems: true
         flickableDirection: Flickable.VerticalFlick
         ScrollBar.vertical: ScrollBar {}
-        onDragEnded: {
-            if (verticalOvershoot < -pull.threshold)
-                tab.screen.pullTracks()
-        }
-
         delegate: Item {
             id: row
 
@@ -73,7 +68,8 @@ Item {
     }
 
     PullToRefresh {
-        id: pull
-        running: tab.screen.tracksPulling
+        list: list
+        busy: tab.screen.tracksPulling
+        onPulled: tab.screen.pullTracks()
     }
 }

@@ -5,6 +5,8 @@
 #include "catalog_test_fixture.h"
 #include "core/api/api_exception.h"
 #include "core/api/http_client_provider.h"
+#include "core/api/providers/catalog_client_provider.h"
+#include "core/di/async_value.h"
 #include "core/http/http_failure.h"
 #include "core/models/record_format_error.h"
 
@@ -18,6 +20,25 @@ protected:
     ClockedRun<TrackLyrics> getLyrics(const QString& trackId) {
         return runRetrying(container->read(catalogRepositoryProvider)->getLyrics(trackId));
     }
+
+    // A repository of its own, with an empty cache, on the app's client.
+    std::shared_ptr<CatalogRepository> freshRepository() {
+        return std::make_shared<CatalogRepository>(
+            [this] { return container->read(catalogClientProvider); }, clock);
+    }
+
+    static Json trackJson(const QString& id, const QString& title) {
+        return {{"id", id.toStdString()}, {"title", title.toStdString()}};
+    }
+    static QStringList titles(const QList<Track>& tracks) {
+        QStringList out;
+        for (const Track& track : tracks) {
+            out << track.title();
+        }
+        return out;
+    }
+
+    const QString tracksPath = apiPath(QStringLiteral("/catalog/tracks"));
 };
 
 TEST_F(CatalogRepositoryTest, ReadsSyncedPlainAndMissingLyrics) {
@@ -91,6 +112,164 @@ TEST_F(CatalogRepositoryTest, GatewayErrorsAreRetriedOthersReachTheCallerAtOnce)
             EXPECT_EQ(failure->statusCode(), c.replies.back().status);
         }
     }
+}
+
+// Every operation goes through the same retry, and only gateway errors are
+// retried by it.
+TEST_F(CatalogRepositoryTest, EveryOperationRetriesGatewayErrorsOnly) {
+    using Call = std::function<QCoro::Task<int>(std::shared_ptr<CatalogRepository>)>;
+    const struct {
+        const char* name;
+        QString path;
+        Json answer;
+        Call call;
+    } operations[] = {
+        {"albums", apiPath("/catalog/albums"), Json::array({{{"id", "a1"}}}),
+         [](std::shared_ptr<CatalogRepository> r) -> QCoro::Task<int> {
+             co_return static_cast<int>((co_await r->getAlbums()).size());
+         }},
+        {"tracks", tracksPath, Json::array({trackJson("t1", "Un")}),
+         [](std::shared_ptr<CatalogRepository> r) -> QCoro::Task<int> {
+             co_return static_cast<int>((co_await r->getTracks()).size());
+         }},
+        {"album",
+         apiPath("/catalog/albums/a1"),
+         {{"id", "a1"}},
+         [](std::shared_ptr<CatalogRepository> r) -> QCoro::Task<int> {
+             co_return (co_await r->getAlbum("a1")).id() == "a1" ? 1 : 0;
+         }},
+        {"track", apiPath("/catalog/tracks/t1"), trackJson("t1", "Un"),
+         [](std::shared_ptr<CatalogRepository> r) -> QCoro::Task<int> {
+             co_return (co_await r->getTrack("t1")).id() == "t1" ? 1 : 0;
+         }},
+    };
+    const struct {
+        const char* name;
+        QList<Reply> replies;  // the last one repeats; an empty answer is the operation's own
+        int requests;
+        std::vector<Ms> waits;
+        int failedStatus;  // 0: succeeds
+    } cases[] = {
+        {"client rides out two 503s",
+         {Reply::empty(503), Reply::empty(503), {}},
+         3,
+         {250ms, 500ms},
+         0},
+        {"503 every time",
+         {Reply::empty(503)},
+         9,
+         {250ms, 500ms, 250ms, 250ms, 500ms, 500ms, 250ms, 500ms},
+         503},
+        {"500", {Reply::empty(500)}, 1, {}, 500},
+        {"404", {Reply::empty(404)}, 1, {}, 404},
+    };
+    for (const auto& op : operations) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(op.name) + ", " + c.name);
+            QList<Reply> replies = c.replies;
+            if (replies.back().status == 200 && replies.back().body.isEmpty()) {
+                replies.back() = envelope(op.answer);
+            }
+            server.onSequence("GET", op.path, replies);
+            server.clearRequests();
+            const auto run = runRetrying(op.call(freshRepository()));
+            EXPECT_EQ(server.requestCount("GET", op.path), c.requests);
+            EXPECT_EQ(run.waits, c.waits);
+            if (c.failedStatus == 0) {
+                ASSERT_TRUE(run.value);
+                EXPECT_EQ(*run.value, 1);
+            } else {
+                const auto failure = run.errorAs<HttpFailure>();
+                ASSERT_TRUE(failure);
+                EXPECT_EQ(failure->statusCode(), c.failedStatus);
+            }
+        }
+    }
+}
+
+// The last good track list answers for any failure, as if the call had
+// succeeded, as long as it holds a track; every success replaces it.
+TEST_F(CatalogRepositoryTest, TrackListFallsBackToTheLastGoodList) {
+    const auto repository = freshRepository();
+    server.on("GET", tracksPath, Reply::empty(500));
+    EXPECT_TRUE(runRetrying(repository->getTracks()).failedWith<HttpFailure>());
+    EXPECT_FALSE(repository->cachedTracks());
+
+    Json ten = Json::array();
+    QStringList tenTitles;
+    for (int i = 1; i <= 10; ++i) {
+        ten.push_back(trackJson(QStringLiteral("t%1").arg(i), QStringLiteral("Titre %1").arg(i)));
+        tenTitles << QStringLiteral("Titre %1").arg(i);
+    }
+    server.on("GET", tracksPath, envelope(ten));
+    auto run = runRetrying(repository->getTracks());
+    ASSERT_TRUE(run.value);
+    EXPECT_EQ(titles(*run.value), tenTitles);
+
+    const struct {
+        const char* name;
+        Reply reply;
+    } failures[] = {
+        {"500", Reply::empty(500)},
+        {"404", Reply::empty(404)},
+        {"gateway down", Reply::empty(503)},
+        {"not a list", envelope(nullptr)},
+        {"refused by the envelope", Reply::json({{"ok", false}, {"error", "maintenance"}})},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        server.on("GET", tracksPath, f.reply);
+        run = runRetrying(repository->getTracks());
+        ASSERT_TRUE(run.value) << "the failure reached the caller: "
+                               << di::describeException(run.error).toStdString();
+        EXPECT_EQ(titles(*run.value), tenTitles);
+    }
+
+    // An empty list is a list like any other: it replaces the cache, and then
+    // there is nothing to stand in for a failure.
+    server.on("GET", tracksPath, envelope(Json::array()));
+    run = runRetrying(repository->getTracks());
+    ASSERT_TRUE(run.value);
+    EXPECT_TRUE(run.value->isEmpty());
+    ASSERT_TRUE(repository->cachedTracks());
+    EXPECT_TRUE(repository->cachedTracks()->isEmpty());
+
+    server.on("GET", tracksPath, Reply::empty(500));
+    const auto failure = runRetrying(repository->getTracks()).errorAs<HttpFailure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 500);
+}
+
+TEST_F(CatalogRepositoryTest, TrackDetailFallsBackToTheFirstCachedTrackWithThatId) {
+    const auto repository = freshRepository();
+    const QString t1Path = apiPath("/catalog/tracks/t1");
+    server.on("GET", t1Path, Reply::empty(500));
+    EXPECT_TRUE(runRetrying(repository->getTrack("t1")).failedWith<HttpFailure>()) << "no list yet";
+
+    server.on(
+        "GET", tracksPath,
+        envelope({trackJson("t1", "Un"), trackJson("t2", "Deux"), trackJson("t1", "Un bis")}));
+    ASSERT_TRUE(runRetrying(repository->getTracks()).value);
+
+    // A good answer is taken as it is, and the list is left alone.
+    server.on("GET", t1Path, envelope(trackJson("t1", "Un du serveur")));
+    auto run = runRetrying(repository->getTrack("t1"));
+    ASSERT_TRUE(run.value);
+    EXPECT_EQ(run.value->title(), QStringLiteral("Un du serveur"));
+    EXPECT_EQ(
+        titles(*repository->cachedTracks()),
+        QStringList({QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Un bis")}));
+
+    server.on("GET", t1Path, Reply::empty(503));
+    run = runRetrying(repository->getTrack("t1"));
+    ASSERT_TRUE(run.value);
+    EXPECT_EQ(run.value->title(), QStringLiteral("Un"));
+    EXPECT_EQ(server.requestCount("GET", t1Path), 2 + 9) << "the retry runs first";
+
+    server.on("GET", apiPath("/catalog/tracks/t3"), Reply::empty(404));
+    const auto failure = runRetrying(repository->getTrack("t3")).errorAs<HttpFailure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 404);
 }
 
 TEST_F(CatalogRepositoryTest, UnreadableLyricsAreNotRetried) {

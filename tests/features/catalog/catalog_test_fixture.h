@@ -27,6 +27,9 @@ class CatalogTest : public ::testing::Test {
 protected:
     using Json = nlohmann::ordered_json;
 
+    static QString apiPath(const QString& rest) {
+        return QStringLiteral("/api/vorelune/apps/v2") + rest;
+    }
     static QString lyricsPath(const QString& trackId) {
         return QStringLiteral("/api/vorelune/apps/v2/catalog/tracks/%1/lyrics").arg(trackId);
     }
@@ -40,6 +43,34 @@ protected:
     ClockedRun<T> runRetrying(QCoro::Task<T> task) {
         return runJumpingClock<ClockedRun<T>>(*clock, std::move(task), std::chrono::seconds(10),
                                               Ms(999));
+    }
+
+    // Keeps a provider watched, as a screen showing it does.
+    template <typename H>
+    di::Subscription show(const H& handle) {
+        return container->listen(handle, [](const auto&, const auto&) {});
+    }
+
+    // The provider's value once it is no longer loading, jumping the retry
+    // waits (never a request time-out). The provider must be watched.
+    template <typename H>
+    typename H::Value settled(const H& handle) {
+        auto done = [&] { return !container->read(handle).isLoading(); };
+        for (;;) {
+            const bool stopped = processUntil([&] {
+                const auto next = clock->nextDueIn();
+                return done() || (next && *next < Ms(1000));
+            });
+            if (!stopped) {
+                ADD_FAILURE() << "still loading";
+                break;
+            }
+            if (done()) {
+                break;
+            }
+            clock->advanceToNext();
+        }
+        return container->read(handle);
     }
 
     LoopbackServer server;

@@ -2,31 +2,38 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
+#include <memory>
 
-// Placeholder definitions so that screens can be built against the
-// declarations; replaced by the real providers.
+#include "features/catalog/data/catalog_repository.h"
+
 namespace vorelune {
 
-namespace {
-template <class T>
-QCoro::Task<T> pending() {
-    throw std::logic_error("catalogue providers not built yet");
-    co_return T{};
-}
-}  // namespace
-
 const di::FutureProvider<QList<Album>> albumsProvider{
-    [](di::Ref&) { return pending<QList<Album>>(); },
+    [](di::Ref& ref) -> QCoro::Task<QList<Album>> {
+        const std::shared_ptr<CatalogRepository> repository = ref.watch(catalogRepositoryProvider);
+        co_return co_await repository->getAlbums();
+    },
     {.name = "albumsProvider", .autoDispose = true}};
+
 const di::FutureProvider<QList<Track>> tracksProvider{
-    [](di::Ref&) { return pending<QList<Track>>(); },
+    [](di::Ref& ref) -> QCoro::Task<QList<Track>> {
+        const std::shared_ptr<CatalogRepository> repository = ref.watch(catalogRepositoryProvider);
+        co_return co_await repository->getTracks();
+    },
     {.name = "tracksProvider", .autoDispose = true}};
+
 const di::Family<di::FutureProvider<Album>, QString> albumDetailProvider{
-    [](di::Ref&, QString) { return pending<Album>(); },
+    [](di::Ref& ref, QString albumId) -> QCoro::Task<Album> {
+        const std::shared_ptr<CatalogRepository> repository = ref.watch(catalogRepositoryProvider);
+        co_return co_await repository->getAlbum(albumId);
+    },
     {.name = "albumDetailProvider", .autoDispose = true}};
+
 const di::Family<di::FutureProvider<Track>, QString> trackDetailProvider{
-    [](di::Ref&, QString) { return pending<Track>(); },
+    [](di::Ref& ref, QString trackId) -> QCoro::Task<Track> {
+        const std::shared_ptr<CatalogRepository> repository = ref.watch(catalogRepositoryProvider);
+        co_return co_await repository->getTrack(trackId);
+    },
     {.name = "trackDetailProvider", .autoDispose = true}};
 
 }  // namespace vorelune

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QtGlobal>
 
 #include "core/di/async_notifier.h"
 #include "core/di/async_notifier_provider.h"
@@ -21,6 +22,11 @@ public:
     // refuses, the state from before the call comes back exactly and the
     // failure is rethrown.
     QCoro::Task<> toggle(Track track);
+
+private:
+    // Counts the loads that ended, so that a toggle refused after a fresh
+    // list arrived leaves that list alone.
+    quint64 loadsEnded_ = 0;
 };
 
 // Watched by the favourites tab; read once by the track menu.

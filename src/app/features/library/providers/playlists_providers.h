@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "core/di/family.h"
 #include "core/di/future_provider.h"
@@ -27,7 +28,7 @@ extern const di::Family<di::FutureProvider<Playlist>, QString> playlistDetailPro
 // failure is rethrown unchanged and nothing is fetched again.
 class PlaylistsActions {
 public:
-    explicit PlaylistsActions(di::Container& container) : container_(&container) {}
+    explicit PlaylistsActions(di::Container& container);
 
     QCoro::Task<Playlist> create(QString name);
     QCoro::Task<> rename(QString id, QString name);
@@ -36,7 +37,10 @@ public:
     QCoro::Task<> removeTrack(QString id, QString trackId);
 
 private:
+    // A change in flight may outlive the container (and these actions): it
+    // checks `lifetime_` before it invalidates anything.
     di::Container* container_;
+    std::weak_ptr<const void> lifetime_;
 };
 
 extern const di::Provider<std::shared_ptr<PlaylistsActions>> playlistsActionsProvider;

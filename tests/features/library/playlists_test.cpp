@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/api/http_client_provider.h"
 #include "core/http/http_failure.h"
 #include "features/library/data/playlists_repository.h"
 #include "features/library/providers/playlists_providers.h"
@@ -132,6 +133,27 @@ TEST_F(PlaylistsTest, ReadsRideOutGatewayErrors) {
     const auto one = runRetrying(repository()->getPlaylist("p1"));
     EXPECT_TRUE(one.failedWith<HttpFailure>());
     EXPECT_EQ(server.requestCount("GET", playlistPath("p1")), 9);
+}
+
+// The client is looked up at each call: a server changed since the
+// repository was made is used at once.
+TEST_F(PlaylistsTest, EachCallUsesTheCurrentServer) {
+    const auto keep = show(playlistsRepositoryProvider);
+    const auto held = repository();
+    server.on("POST", playlistsPath, envelope(playlistJson("p1", "Ici")));
+    ASSERT_TRUE(runRetrying(held->createPlaylist("Ici")).value);
+
+    LoopbackServer other;
+    other.on("POST", playlistsPath, envelope(playlistJson("p2", "Ailleurs")));
+    await(settings->setServerUrl(other.baseUrl()));
+    container->invalidate(httpClientProvider);
+
+    ASSERT_EQ(repository(), held);
+    const auto run = runRetrying(held->createPlaylist("Ailleurs"));
+    ASSERT_TRUE(run.value);
+    EXPECT_EQ(run.value->name(), QStringLiteral("Ailleurs"));
+    EXPECT_EQ(other.requestCount("POST", playlistsPath), 1);
+    EXPECT_EQ(server.requestCount("POST", playlistsPath), 1);
 }
 
 // Only once the server agreed are the values the change touched fetched

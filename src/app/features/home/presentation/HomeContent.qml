@@ -18,7 +18,10 @@ ColumnLayout {
         id: top
         objectName: "homeTop"
 
+        // 6 shares to the featured track, 5 to the recent ones, side by side.
         readonly property real share: (content.width - columnSpacing) / 11
+        readonly property real featuredWidth: content.sideBySide ? share * 6 : content.width
+        readonly property real recentWidth: content.sideBySide ? share * 5 : content.width
 
         Layout.fillWidth: true
         columns: content.sideBySide ? 2 : 1
@@ -27,13 +30,17 @@ ColumnLayout {
 
         HomeFeaturedCard {
             objectName: "featuredCard"
-            Layout.preferredWidth: content.sideBySide ? top.share * 6 : content.width
+            Layout.minimumWidth: top.featuredWidth
+            Layout.preferredWidth: top.featuredWidth
+            Layout.maximumWidth: top.featuredWidth
             Layout.alignment: Qt.AlignTop
             screen: content.screen
         }
         HomeRecentTracks {
             objectName: "recentTracks"
-            Layout.preferredWidth: content.sideBySide ? top.share * 5 : content.width
+            Layout.minimumWidth: top.recentWidth
+            Layout.preferredWidth: top.recentWidth
+            Layout.maximumWidth: top.recentWidth
             Layout.alignment: Qt.AlignTop
             screen: content.screen
         }

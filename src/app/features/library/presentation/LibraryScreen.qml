@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vorelune
 
 // "Bibliothèque": the favourites and the playlists, one tab each.

@@ -10,6 +10,7 @@
 
 #include "features/library/library_test_fixture.h"
 #include "features/library/presentation/add_tracks_picker_model.h"
+#include "features/library/presentation/playlist_detail_model.h"
 #include "features/library/providers/track_menu_models.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/view_url.h"
@@ -65,6 +66,26 @@ public:
     QQuickWindow window;
     std::unique_ptr<QQuickItem> view;
 };
+
+TEST_F(LibraryViewsTest, ThePlaylistPageShowsItsHeadAndItsRows) {
+    start({di::overrideWithValue(
+        playlistDetailProvider(QStringLiteral("p1")),
+        di::AsyncValue<Playlist>::data(playlist(QStringLiteral("p1"), QStringLiteral("Mix"), 1,
+                                                {track(QStringLiteral("a"))})))});
+    router->go(QStringLiteral("/library"));
+    router->push(QStringLiteral("/library/playlist/p1"));
+    PlaylistDetailModel model(PageContext{
+        *container, router, {{QStringLiteral("id"), QStringLiteral("p1")}}, router->location()});
+    show(QStringLiteral("PlaylistDetailScreen"),
+         {{QStringLiteral("model"), QVariant::fromValue(&model)},
+          {QStringLiteral("router"), QVariant::fromValue(router.get())}});
+    for (const char* name : {"Mix", "1 piste", "Lire", "Ajouter des titres", "Renommer",
+                             "Supprimer", "Titre a, Artiste", "Retirer de la playlist"}) {
+        EXPECT_TRUE(named(QString::fromUtf8(name))) << name;
+    }
+    // The page goes before its model.
+    releaseView(view, window);
+}
 
 TEST_F(LibraryViewsTest, EachDialogLoadsWithItsTexts) {
     struct Case {

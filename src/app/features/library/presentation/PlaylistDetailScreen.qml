@@ -66,7 +66,8 @@ Item {
         retry: () => page.model.retry()
     }
 
-    ListView {
+    // One scrolling column: the playlist's head, then its tracks.
+    Flickable {
         id: list
         objectName: "playlistTracks"
         anchors.top: bar.bottom
@@ -75,98 +76,103 @@ Item {
         anchors.bottom: parent.bottom
         visible: page.model.state.hasData
         clip: true
-        model: page.model.tracks
+        contentWidth: width
+        contentHeight: content.implicitHeight + 16
         ScrollBar.vertical: ScrollBar {}
-        header: ColumnLayout {
+
+        ColumnLayout {
+            id: content
             x: (list.width - width) / 2
             width: Math.min(980, list.width) - 32
             spacing: 8
 
-            Text {
-                objectName: "playlistName"
-                Layout.fillWidth: true
-                Layout.topMargin: 16
-                text: page.model.name
-                font: Theme.headlineSmall
-                color: Theme.headlineSmallColor
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            Text {
-                objectName: "playlistCount"
-                text: page.model.countText
-                font: Theme.bodyMedium
-                color: Theme.bodyMediumColor
-                Accessible.name: text
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 8
-                spacing: 12
 
-                FilledButton {
-                    id: playButton
-                    objectName: "playButton"
+                Text {
+                    objectName: "playlistName"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: page.model.playLabel
-                    enabled: page.model.canPlay
-                    onClicked: page.model.play(0)
-                    contentItem: RowLayout {
-                        spacing: 8
-                        Item { Layout.fillWidth: true }
-                        Icon {
-                            name: "play"
-                            size: 18
-                            color: Theme.onPrimary
-                            opacity: playButton.enabled ? 1 : 0.5
+                    Layout.topMargin: 16
+                    text: page.model.name
+                    font: Theme.headlineSmall
+                    color: Theme.headlineSmallColor
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "playlistCount"
+                    text: page.model.countText
+                    font: Theme.bodyMedium
+                    color: Theme.bodyMediumColor
+                    Accessible.name: text
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    spacing: 12
+
+                    FilledButton {
+                        id: playButton
+                        objectName: "playButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: page.model.playLabel
+                        enabled: page.model.canPlay
+                        onClicked: page.model.play(0)
+                        contentItem: RowLayout {
+                            Item { Layout.fillWidth: true }
+                            Icon {
+                                name: "play"
+                                size: 18
+                                color: Theme.onPrimary
+                                opacity: playButton.enabled ? 1 : 0.5
+                            }
+                            Text {
+                                text: playButton.text
+                                font: playButton.font
+                                color: Theme.onPrimary
+                                opacity: playButton.enabled ? 1 : 0.5
+                            }
+                            Item { Layout.fillWidth: true }
                         }
-                        Text {
-                            text: playButton.text
-                            font: playButton.font
-                            color: Theme.onPrimary
-                            opacity: playButton.enabled ? 1 : 0.5
-                        }
-                        Item { Layout.fillWidth: true }
+                    }
+                    OutlinedIconButton {
+                        objectName: "addTracksButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        iconName: "library_music"
+                        text: page.model.addTracksLabel
+                        onClicked: page.model._addTracks()
                     }
                 }
-                OutlinedIconButton {
-                    objectName: "addTracksButton"
+                Text {
+                    objectName: "emptyPlaylist"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 24
+                    Layout.bottomMargin: 8
+                    visible: !page.model.canPlay
+                    text: page.model.emptyText
+                    font: Theme.bodyMedium
+                    color: Theme.bodyMediumColor
+                    Accessible.name: text
+                }
+                Item { implicitHeight: 8 }
+            Repeater {
+                model: page.model.tracks
+                delegate: TrackListTile {
+                    required property int index
+                    required title
+                    required artist
+                    required durationText
+                    required coverFile
+                    required coverUrl
+
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    iconName: "library_music"
-                    text: page.model.addTracksLabel
-                    onClicked: page.model._addTracks()
+                    removable: true
+                    onTapped: page.model.play(index)
+                    onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
+                    onRemoveRequested: page.model._removeTrack(index)
                 }
             }
-            Text {
-                objectName: "emptyPlaylist"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 24
-                Layout.bottomMargin: 8
-                visible: !page.model.canPlay
-                text: page.model.emptyText
-                font: Theme.bodyMedium
-                color: Theme.bodyMediumColor
-                Accessible.name: text
-            }
-            Item { implicitHeight: 8 }
-        }
-        delegate: TrackListTile {
-            required property int index
-            required title
-            required artist
-            required durationText
-            required coverFile
-            required coverUrl
-
-            x: (ListView.view.width - width) / 2
-            width: Math.min(980, ListView.view.width)
-            removable: true
-            onTapped: page.model.play(index)
-            onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-            onRemoveRequested: page.model._removeTrack(index)
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vorelune
 
 // One row of a track list: cover, title and artist, and at the right the
@@ -42,24 +43,22 @@ ItemDelegate {
                       tile.mapToItem(null, eventPoint.position.x, eventPoint.position.y))
     }
 
-    contentItem: Item {
-        implicitHeight: 56
+    // No ids inside: the control may create its content item late.
+    contentItem: RowLayout {
+        spacing: 0
 
         TrackArtwork {
-            id: cover
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             coverFile: tile.coverFile
             coverUrl: tile.coverUrl
             side: 56
             radius: 8
         }
         Column {
-            anchors.left: cover.right
-            anchors.leftMargin: 16
-            anchors.right: trailing.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 12
+            Layout.alignment: Qt.AlignVCenter
             spacing: 2
 
             Text {
@@ -79,26 +78,20 @@ ItemDelegate {
                 maximumLineCount: 1
             }
         }
-        Row {
-            id: trailing
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-
-            IconButton {
-                visible: tile.removable
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "remove_circle_outline"
-                iconSize: 20
-                label: "Retirer de la playlist"
-                onClicked: tile.removeRequested()
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: tile.durationText
-                color: Theme.bodyMediumColor
-                font: Theme.bodySmall
-            }
+        IconButton {
+            visible: tile.removable
+            Layout.alignment: Qt.AlignVCenter
+            iconName: "remove_circle_outline"
+            iconSize: 20
+            label: "Retirer de la playlist"
+            onClicked: tile.removeRequested()
+        }
+        Text {
+            Layout.alignment: Qt.AlignVCenter
+            Layout.leftMargin: 4
+            text: tile.durationText
+            color: Theme.bodyMediumColor
+            font: Theme.bodySmall
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/duration_formatter.h"
 #include "features/catalog/presentation/catalog_playback.h"
+#include "features/library/providers/track_menu_launch.h"
 #include "features/catalog/providers/catalog_providers.h"
 
 namespace vorelune {
@@ -82,8 +83,8 @@ void AlbumDetailModel::openTrackMenu(int index, QPointF position) {
     }
     const QList<Track> list = album_->tracks();
     QPointer<AlbumDetailModel> self(this);
-    catalog::openTrackMenu(
-        container_, router_, this, list.at(index),
+    vorelune::openTrackMenu(
+        container_, this, router_, list.at(index),
         [self, list, index] {
             if (self) {
                 catalog::playQueue(self->container_, list, index);

@@ -9,7 +9,6 @@
 
 #include "core/audio/player.h"
 #include "core/di/container.h"
-#include "features/library/providers/track_context_menu.h"
 
 namespace vorelune::catalog {
 
@@ -24,14 +23,6 @@ QCoro::Task<> runPlayback(std::shared_ptr<Player> player,
         co_await command(*player);
     } catch (const std::exception& failure) {
         qCWarning(catalogScreensLog) << "playback failed:" << failure.what();
-    }
-}
-
-QCoro::Task<> runMenu(di::Container& container, TrackMenuRequest request) {
-    try {
-        co_await showTrackContextMenu(container, std::move(request));
-    } catch (const std::exception& failure) {
-        qCWarning(catalogScreensLog) << "track menu failed:" << failure.what();
     }
 }
 
@@ -66,25 +57,6 @@ QList<Track> shuffledCopy(QList<Track> tracks, UniformRandom& random) {
         }
     }
     return tracks;
-}
-
-void openTrackMenu(di::Container& container, std::shared_ptr<AppRouter> router, QObject* view,
-                   Track track, std::function<void()> onPlay, QPointF position,
-                   std::function<void(const QString&, int)> showMessage) {
-    QPointer<QObject> guard(view);
-    TrackMenuRequest request{
-        .track = std::move(track),
-        .onPlay = std::move(onPlay),
-        .position = position,
-        .router = std::move(router),
-        .viewShown = [guard] { return !guard.isNull(); },
-        .showMessage =
-            [guard, showMessage = std::move(showMessage)](const QString& message, int durationMs) {
-                if (guard && showMessage) {
-                    showMessage(message, durationMs);
-                }
-            }};
-    runMenu(container, std::move(request));
 }
 
 }  // namespace vorelune::catalog

@@ -29,11 +29,5 @@ void playTrack(di::Container& container, Track track);
 // A uniformly shuffled copy (Fisher–Yates over `random`).
 QList<Track> shuffledCopy(QList<Track> tracks, UniformRandom& random);
 
-// Opens the track menu of a row of `view`. The menu's later steps stop once
-// `view` is gone; its messages go to `showMessage` while it lives.
-void openTrackMenu(di::Container& container, std::shared_ptr<AppRouter> router, QObject* view,
-                   Track track, std::function<void()> onPlay, QPointF position,
-                   std::function<void(const QString&, int)> showMessage);
-
 }  // namespace catalog
 }  // namespace vorelune

@@ -7,6 +7,7 @@
 
 #include "core/navigation/app_router.h"
 #include "features/catalog/presentation/catalog_playback.h"
+#include "features/library/providers/track_menu_launch.h"
 #include "features/catalog/providers/catalog_providers.h"
 
 namespace vorelune {
@@ -139,8 +140,8 @@ void CatalogScreenModel::openTrackMenu(int index, QPointF position) {
         return;
     }
     QPointer<CatalogScreenModel> self(this);
-    catalog::openTrackMenu(
-        container_, router_, this, list.at(index),
+    vorelune::openTrackMenu(
+        container_, this, router_, list.at(index),
         [self, list, index] {
             if (self) {
                 catalog::playQueue(self->container_, list, index);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -41,7 +42,8 @@ Popup {
         }
     }
 
-    contentItem: ListView {
+    ListView {
+        anchors.fill: parent
         implicitHeight: contentHeight
         clip: true
         model: sheet.model.rows

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,7 +14,8 @@ LibraryDialogFrame {
     title: dialog.model.title
     onClosed: dialog.model.dismiss()
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitWidth: 480
         implicitHeight: 420
 

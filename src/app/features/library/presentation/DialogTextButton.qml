@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Vorelune
 
 // A text button of a dialog's button row.
 Button {

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vorelune
 
 // "Bibliothèque": the favourites and the playlists, one tab each.
@@ -38,26 +38,21 @@ Item {
         }
     }
 
-    Loader {
+    Item {
         anchors.top: tabs.bottom
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        sourceComponent: page.model.currentTab === 0 ? favoritesTab : playlistsTab
-    }
-
-    Component {
-        id: favoritesTab
 
         LibraryFavoritesTab {
+            anchors.fill: parent
+            visible: page.model.currentTab === 0
             model: page.model
         }
-    }
-    Component {
-        id: playlistsTab
-
         LibraryPlaylistsTab {
+            anchors.fill: parent
+            visible: page.model.currentTab === 1
             model: page.model
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -63,22 +64,28 @@ Item {
         anchors.bottom: parent.bottom
         value: page.model.state
         retry: () => page.model.retry()
-        dataView: details
     }
 
-    Component {
-        id: details
+    // One scrolling column: the playlist's head, then its tracks.
+    Flickable {
+        id: list
+        objectName: "playlistTracks"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: page.model.state.hasData
+        clip: true
+        contentWidth: width
+        contentHeight: content.implicitHeight + 16
+        ScrollBar.vertical: ScrollBar {}
 
-        ListView {
-            id: list
-            objectName: "playlistTracks"
-            clip: true
-            model: page.model.tracks
-            ScrollBar.vertical: ScrollBar {}
-            header: ColumnLayout {
-                x: (list.width - width) / 2
-                width: Math.min(980, list.width) - 32
-                spacing: 8
+        ColumnLayout {
+            id: content
+            x: (list.width - width) / 2
+            width: Math.min(980, list.width) - 32
+            spacing: 8
+
 
                 Text {
                     objectName: "playlistName"
@@ -112,7 +119,6 @@ Item {
                         enabled: page.model.canPlay
                         onClicked: page.model.play(0)
                         contentItem: RowLayout {
-                            spacing: 8
                             Item { Layout.fillWidth: true }
                             Icon {
                                 name: "play"
@@ -150,21 +156,22 @@ Item {
                     Accessible.name: text
                 }
                 Item { implicitHeight: 8 }
-            }
-            delegate: TrackListTile {
-                required property int index
-                required title
-                required artist
-                required durationText
-                required coverFile
-                required coverUrl
+            Repeater {
+                model: page.model.tracks
+                delegate: TrackListTile {
+                    required property int index
+                    required title
+                    required artist
+                    required durationText
+                    required coverFile
+                    required coverUrl
 
-                x: (ListView.view.width - width) / 2
-                width: Math.min(980, ListView.view.width)
-                removable: true
-                onTapped: page.model.play(index)
-                onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-                onRemoveRequested: page.model._removeTrack(index)
+                    Layout.fillWidth: true
+                    removable: true
+                    onTapped: page.model.play(index)
+                    onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
+                    onRemoveRequested: page.model._removeTrack(index)
+                }
             }
         }
     }

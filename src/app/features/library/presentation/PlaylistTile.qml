@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vorelune
 
 // One playlist of the list: cover, name, track count and a chevron.
@@ -16,27 +18,20 @@ ItemDelegate {
     Accessible.role: Accessible.Button
     Accessible.name: name + ", " + subtitle
 
-    contentItem: Item {
-        implicitHeight: 48
+    contentItem: RowLayout {
+        spacing: 16
 
         TrackArtwork {
-            id: cover
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
             coverFile: tile.coverFile
             side: 48
             radius: 8
         }
-        Column {
-            anchors.left: cover.right
-            anchors.leftMargin: 16
-            anchors.right: chevron.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+        ColumnLayout {
+            Layout.fillWidth: true
             spacing: 2
 
             Text {
-                width: parent.width
+                Layout.fillWidth: true
                 text: tile.name
                 color: Theme.onSurface
                 font: Theme.titleMedium
@@ -44,7 +39,7 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Text {
-                width: parent.width
+                Layout.fillWidth: true
                 text: tile.subtitle
                 color: Theme.bodyMediumColor
                 font: Theme.bodyMedium
@@ -53,9 +48,6 @@ ItemDelegate {
             }
         }
         Icon {
-            id: chevron
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             name: "chevron_right"
             color: Theme.listIconColor
         }

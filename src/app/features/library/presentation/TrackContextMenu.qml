@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -33,7 +34,7 @@ Popup {
         border.color: Theme.menuBorder
     }
 
-    contentItem: Column {
+    Column {
         Repeater {
             model: menu.model.entries
             delegate: ItemDelegate {

@@ -41,7 +41,7 @@ private:
 
 // The picker dialog: "Ajouter" gives the ticked ids in the order they were
 // ticked; "Annuler" or dismissing gives nothing.
-class AddTracksPickerModel : public LibraryDialogModel {
+class AddTracksPickerModel : public vorelune::LibraryDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the playlist page")

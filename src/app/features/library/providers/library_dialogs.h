@@ -67,7 +67,7 @@ QCoro::Task<QVariant> showLibraryDialog(di::Container& container, QString viewTy
 
 // A dialog with one text field: "Créer" or "Enregistrer" gives the text
 // trimmed, Enter in the field gives it as typed.
-class NamePromptModel : public LibraryDialogModel {
+class NamePromptModel : public vorelune::LibraryDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by promptForName")
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<QString>> promptForName(di::Container& container,
 std::unique_ptr<NamePromptModel> newPlaylistPrompt();
 
 // A question answered yes or no.
-class ConfirmDialogModel : public LibraryDialogModel {
+class ConfirmDialogModel : public vorelune::LibraryDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens that ask")

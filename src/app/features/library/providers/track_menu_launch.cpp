@@ -1,11 +1,26 @@
 #include "features/library/providers/track_menu_launch.h"
 
+#include <QDebug>
 #include <QPointer>
+#include <exception>
 #include <utility>
 
 #include "features/library/providers/track_context_menu.h"
 
 namespace vorelune {
+
+namespace {
+
+// The menu runs on its own; a failure on its way is logged, never lost.
+QCoro::Task<> runMenu(di::Container& container, TrackMenuRequest request) {
+    try {
+        co_await showTrackContextMenu(container, std::move(request));
+    } catch (const std::exception& failure) {
+        qWarning() << "track menu failed:" << failure.what();
+    }
+}
+
+}  // namespace
 
 void openTrackMenu(di::Container& container, QObject* view, std::shared_ptr<AppRouter> router,
                    Track track, std::function<void()> onPlay, QPointF position,
@@ -28,7 +43,7 @@ void openTrackMenu(di::Container& container, QObject* view, std::shared_ptr<AppR
             showMessage(message, durationMs);
         }
     };
-    showTrackContextMenu(container, std::move(request));
+    runMenu(container, std::move(request));
 }
 
 }  // namespace vorelune

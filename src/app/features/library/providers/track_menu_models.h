@@ -15,7 +15,7 @@ namespace vorelune {
 
 // The pop-up menu of a track row, anchored at a point of the window. Each
 // entry is {value, icon, filled, label}; choosing one gives its value.
-class TrackMenuModel : public LibraryDialogModel {
+class TrackMenuModel : public vorelune::LibraryDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showTrackContextMenu")
@@ -42,7 +42,7 @@ private:
 // The bottom sheet that picks the playlist a track goes to: "Nouvelle
 // playlist" first, then the playlists. Rows are {kind, id, icon, title,
 // subtitle}; choosing gives {"kind": "new"} or {"kind": "playlist", "id": …}.
-class AddToPlaylistSheetModel : public LibraryDialogModel {
+class AddToPlaylistSheetModel : public vorelune::LibraryDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showTrackContextMenu")

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -75,30 +76,20 @@ Item {
             anchors.fill: parent
             visible: page.model.hasQuery
             value: page.model.results
-            dataView: page.model.emptyResult ? noResult : resultList
         }
-    }
-
-    Component {
-        id: noResult
-
-        Item {
-            Text {
-                objectName: "noResult"
-                anchors.centerIn: parent
-                text: page.model.noResultText
-                color: Theme.bodyMediumColor
-                font: Theme.bodyMedium
-                Accessible.name: text
-            }
+        Text {
+            objectName: "noResult"
+            anchors.centerIn: parent
+            visible: page.model.hasQuery && page.model.emptyResult
+            text: page.model.noResultText
+            color: Theme.bodyMediumColor
+            font: Theme.bodyMedium
+            Accessible.name: text
         }
-    }
-
-    Component {
-        id: resultList
-
         ListView {
             objectName: "searchResults"
+            anchors.fill: parent
+            visible: page.model.hasQuery && page.model.results.hasData && !page.model.emptyResult
             clip: true
             model: page.model.tracks
             boundsBehavior: Flickable.StopAtBounds

@@ -156,5 +156,22 @@ TEST_F(CatalogScreensViewTest, AnAlbumWithoutTracksDisablesBothButtons) {
     EXPECT_EQ(item(QStringLiteral("albumCount"))->property("text").toString(), "12 pistes • 0:00");
 }
 
+TEST_F(CatalogScreensViewTest, AnAlbumWithTracksListsThemUnderItsButtons) {
+    const Album full = album("a1", "Deux", tracksNamed({"t1", "t2"}));
+    start({di::overrideWithValue(albumDetailProvider(QStringLiteral("a1")),
+                                 di::AsyncValue<Album>::data(full))});
+    model = std::make_unique<AlbumDetailModel>(context(QStringLiteral("a1")));
+    show(QStringLiteral("AlbumDetailScreen"), 900);
+
+    QQuickItem* row = named(QStringLiteral("Titre t2, Artiste t2"));
+    ASSERT_TRUE(row);
+    QQuickItem* play = item(QStringLiteral("playAlbum"));
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_FALSE(named(QStringLiteral("Aucune piste disponible.")));
+    click(row);
+    EXPECT_TRUE(queued({"t1", "t2"}, "t2"));
+}
+
 }  // namespace
 }  // namespace vorelune

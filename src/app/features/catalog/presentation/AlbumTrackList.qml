@@ -4,15 +4,24 @@ import QtQuick.Controls
 import Vorelune
 
 // An album's page below its title bar: the album's header, then its tracks,
-// created as they scroll into view.
+// created as they scroll into view under it.
 Item {
     id: tracks
 
     required property AlbumDetailModel screen
 
+    AlbumDetailHeader {
+        id: top
+        width: parent.width
+        screen: tracks.screen
+    }
+
     ListView {
         id: list
-        anchors.fill: parent
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         objectName: "albumTracks"
         model: tracks.screen.tracks
         spacing: 4
@@ -20,11 +29,6 @@ Item {
         reuseItems: true
         bottomMargin: 16
         ScrollBar.vertical: ScrollBar {}
-
-        header: AlbumDetailHeader {
-            width: list.width
-            screen: tracks.screen
-        }
 
         delegate: Item {
             id: row

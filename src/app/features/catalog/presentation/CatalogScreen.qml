@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -67,24 +66,32 @@ Item {
         anchors.bottom: parent.bottom
         currentIndex: page.model.currentTab
 
-        AsyncStateView {
+        Item {
             objectName: "tracksTabContent"
-            value: page.model.tracksState
-            retry: function() { page.model.reloadTracks() }
-            dataView: Component {
-                CatalogTrackList {
-                    screen: page.model
-                }
+
+            AsyncStateView {
+                anchors.fill: parent
+                value: page.model.tracksState
+                retry: () => page.model.reloadTracks()
+            }
+            CatalogTrackList {
+                anchors.fill: parent
+                visible: page.model.tracksState.hasData
+                screen: page.model
             }
         }
-        AsyncStateView {
+        Item {
             objectName: "albumsTabContent"
-            value: page.model.albumsState
-            retry: function() { page.model.reloadAlbums() }
-            dataView: Component {
-                AlbumGrid {
-                    screen: page.model
-                }
+
+            AsyncStateView {
+                anchors.fill: parent
+                value: page.model.albumsState
+                retry: () => page.model.reloadAlbums()
+            }
+            AlbumGrid {
+                anchors.fill: parent
+                visible: page.model.albumsState.hasData
+                screen: page.model
             }
         }
     }

@@ -19,91 +19,99 @@ Item {
     }
 
     AsyncStateView {
+        id: stateView
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         value: page.model.state
-        dataView: Component {
-            Flickable {
-                id: scroller
-                contentWidth: width
-                contentHeight: column.implicitHeight + 48
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                ScrollBar.vertical: ScrollBar {}
+    }
 
-                ColumnLayout {
-                    id: column
-                    x: 24
-                    y: 24
-                    width: scroller.width - 48
-                    spacing: 12
+    Flickable {
+        id: scroller
+        anchors.fill: stateView
+        visible: page.model.state.hasData
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
-                    TrackArtwork {
-                        Layout.alignment: Qt.AlignHCenter
-                        coverFile: page.model.coverFile
-                        coverUrl: page.model.coverUrl
-                        side: 220
-                        radius: 16
-                    }
-                    Text {
-                        objectName: "trackTitle"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        text: page.model.trackTitle
-                        font: Theme.headlineMedium
-                        color: Theme.headlineMediumColor
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: page.model.trackArtist
-                        font: Theme.titleMedium
-                        color: Theme.titleMediumColor
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
-                    AbstractButton {
-                        id: albumLink
-                        objectName: "albumLink"
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: page.model.albumTitle.length > 0
-                        text: page.model.albumTitle
-                        hoverEnabled: true
-                        Accessible.role: Accessible.Link
-                        Accessible.name: text
-                        onClicked: page.model.openAlbumLink()
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 24
+            width: scroller.width - 48
+            spacing: 12
 
-                        contentItem: Text {
-                            text: albumLink.text
-                            font.family: Theme.bodySmall.family
-                            font.pixelSize: Theme.bodySmall.pixelSize
-                            font.underline: true
-                            color: albumLink.hovered ? Theme.primary : Theme.bodySmallColor
-                        }
-                    }
-                    Text {
-                        objectName: "trackDuration"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: page.model.durationText
-                        font: Theme.bodyMedium
-                        color: Theme.bodyMediumColor
-                    }
-                    IconTextButton {
-                        objectName: "playTrack"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 8
-                        Layout.minimumWidth: 200
-                        Layout.minimumHeight: 52
-                        iconName: "play"
-                        text: page.model.playLabel
-                        onClicked: page.model.play()
+            TrackArtwork {
+                Layout.alignment: Qt.AlignHCenter
+                coverFile: page.model.coverFile
+                coverUrl: page.model.coverUrl
+                side: 220
+                radius: 16
+            }
+            Text {
+                objectName: "trackTitle"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: page.model.trackTitle
+                font: Theme.headlineMedium
+                color: Theme.headlineMediumColor
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                text: page.model.trackArtist
+                font: Theme.titleMedium
+                color: Theme.titleMediumColor
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            // The album's link, only when the track names an album.
+            Repeater {
+                model: page.model.albumTitle.length > 0 ? [page.model.albumTitle] : []
+                delegate: AbstractButton {
+                    id: albumLink
+
+                    required property string modelData
+
+                    objectName: "albumLink"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: modelData
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    onClicked: page.model.openAlbumLink()
+
+                    contentItem: Text {
+                        text: albumLink.text
+                        font.family: Theme.bodySmall.family
+                        font.pixelSize: Theme.bodySmall.pixelSize
+                        font.underline: true
+                        color: albumLink.hovered ? Theme.primary : Theme.bodySmallColor
                     }
                 }
+            }
+            Text {
+                objectName: "trackDuration"
+                Layout.alignment: Qt.AlignHCenter
+                text: page.model.durationText
+                font: Theme.bodyMedium
+                color: Theme.bodyMediumColor
+            }
+            IconTextButton {
+                objectName: "playTrack"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.minimumWidth: 200
+                Layout.minimumHeight: 52
+                iconName: "play"
+                text: page.model.playLabel
+                onClicked: page.model.play()
             }
         }
     }

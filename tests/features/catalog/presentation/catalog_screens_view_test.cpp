@@ -1,0 +1,177 @@
+#include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "catalog_screens_fixture.h"
+#include "features/catalog/presentation/album_detail_model.h"
+#include "features/catalog/presentation/catalog_screen_model.h"
+#include "shared/views/qml_view_helpers.h"
+#include "shared/views/view_url.h"
+
+namespace vorelune {
+namespace {
+
+using test::processUntil;
+
+// The catalogue's pages in a window of their own, found by the accessible
+// names a listener would use.
+class CatalogScreensViewTest : public test::CatalogScreensFixture {
+protected:
+    void SetUp() override {
+        CatalogScreensFixture::SetUp();
+        QAccessible::setActive(true);
+        test::prepareEngine(engine);
+    }
+
+    void TearDown() override {
+        if (view) {
+            test::releaseView(view, window);
+        }
+        model.reset();
+        CatalogScreensFixture::TearDown();
+    }
+
+    void show(const QString& type, int width, int height = 800) {
+        window.resize(width, height);
+        QQmlComponent component(&engine, viewUrl(type));
+        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+             {QStringLiteral("router"), QVariant::fromValue(router.get())},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setSize(QSizeF(width, height));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.grabWindow();
+    }
+
+    QQuickItem* named(const QString& name) const {
+        const QList<QQuickItem*> found = test::itemsNamed(view.get(), name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // The first shown item with that object name.
+    QQuickItem* item(const QString& objectName) const {
+        QList<QQuickItem*> found;
+        test::collectItems(
+            view.get(),
+            [&](QQuickItem* i) { return i->objectName() == objectName && i->isVisible(); }, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void click(QQuickItem* target) {
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> model;
+    std::unique_ptr<QQuickItem> view;
+};
+
+QQuickItem* gridItem(QQuickItem* grid, int index) {
+    QQuickItem* found = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found),
+                              Q_ARG(int, index));
+    return found;
+}
+
+TEST_F(CatalogScreensViewTest, TheAlbumGridTakesItsColumnsFromItsWidth) {
+    for (int i = 0; i < 14; ++i) {
+        albums->items.append(
+            album(QStringLiteral("a%1").arg(i), QStringLiteral("Album %1").arg(i)));
+    }
+    start();
+    auto* screen = new CatalogScreenModel(context());
+    model.reset(screen);
+    finishFetches();
+    screen->setCurrentTab(CatalogScreenModel::AlbumsTab);
+
+    for (const auto& [width, columns] : {std::pair{519, 2}, {520, 3}, {1400, 6}}) {
+        SCOPED_TRACE(width);
+        show(QStringLiteral("CatalogScreen"), width);
+        QQuickItem* grid = item(QStringLiteral("albumGrid"));
+        ASSERT_TRUE(grid && grid->isVisible());
+        ASSERT_EQ(grid->width(), width);
+        EXPECT_EQ(grid->property("columns").toInt(), columns);
+
+        // The last tile of the first row and the first of the second.
+        QQuickItem* first = gridItem(grid, 0);
+        QQuickItem* lastOfRow = gridItem(grid, columns - 1);
+        QQuickItem* nextRow = gridItem(grid, columns);
+        ASSERT_TRUE(first && lastOfRow && nextRow);
+        EXPECT_EQ(lastOfRow->y(), first->y());
+        EXPECT_GT(lastOfRow->x(), first->x());
+        EXPECT_GT(nextRow->y(), first->y());
+        EXPECT_EQ(nextRow->x(), first->x());
+        // Tiles 16 apart, 0.78 as wide as tall.
+        QQuickItem* tile = first->childItems().value(0);
+        ASSERT_TRUE(tile);
+        EXPECT_NEAR(tile->width() / tile->height(), 0.78, 0.001);
+        EXPECT_NEAR(lastOfRow->x() - (first->x() + tile->width()) - (columns - 2) * first->width(),
+                    16, 0.01);
+        test::releaseView(view, window);
+    }
+}
+
+TEST_F(CatalogScreensViewTest, AnEmptyTrackListOffersToRefreshAndTheSearchBarIsAButton) {
+    start({}, QStringLiteral("/catalog"));
+    model = std::make_unique<CatalogScreenModel>(context());
+    finishFetches();
+    show(QStringLiteral("CatalogScreen"), 900);
+
+    ASSERT_TRUE(named(QStringLiteral("Aucun titre public pour le moment.")));
+    QQuickItem* refresh = named(QStringLiteral("Actualiser"));
+    ASSERT_TRUE(refresh);
+    click(refresh);
+    finishFetches();
+    EXPECT_EQ(tracks->fetches, 2);
+    EXPECT_EQ(albums->fetches, 1);
+
+    QQuickItem* search = named(QStringLiteral("Rechercher dans le catalogue"));
+    ASSERT_TRUE(search);
+    click(search);
+    EXPECT_EQ(router->location(), "/search");
+}
+
+TEST_F(CatalogScreensViewTest, AnAlbumWithoutTracksDisablesBothButtons) {
+    const Album empty = album("a1", "Vide", {}, 12, 0);
+    start({di::overrideWithValue(albumDetailProvider(QStringLiteral("a1")),
+                                 di::AsyncValue<Album>::data(empty))});
+    model = std::make_unique<AlbumDetailModel>(context(QStringLiteral("a1")));
+    show(QStringLiteral("AlbumDetailScreen"), 900);
+
+    QQuickItem* play = item(QStringLiteral("playAlbum"));
+    QQuickItem* shuffle = item(QStringLiteral("shuffleAlbum"));
+    ASSERT_TRUE(play && shuffle);
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_EQ(play->property("text").toString(), "Lire");
+    EXPECT_EQ(shuffle->property("text").toString(), "Shuffle");
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(shuffle->isEnabled());
+    EXPECT_TRUE(named(QStringLiteral("Aucune piste disponible.")));
+    EXPECT_EQ(item(QStringLiteral("albumCount"))->property("text").toString(), "12 pistes • 0:00");
+}
+
+TEST_F(CatalogScreensViewTest, AnAlbumWithTracksListsThemUnderItsButtons) {
+    const Album full = album("a1", "Deux", tracksNamed({"t1", "t2"}));
+    start({di::overrideWithValue(albumDetailProvider(QStringLiteral("a1")),
+                                 di::AsyncValue<Album>::data(full))});
+    model = std::make_unique<AlbumDetailModel>(context(QStringLiteral("a1")));
+    show(QStringLiteral("AlbumDetailScreen"), 900);
+
+    QQuickItem* row = named(QStringLiteral("Titre t2, Artiste t2"));
+    ASSERT_TRUE(row);
+    QQuickItem* play = item(QStringLiteral("playAlbum"));
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_FALSE(named(QStringLiteral("Aucune piste disponible.")));
+    click(row);
+    EXPECT_TRUE(queued({"t1", "t2"}, "t2"));
+}
+
+}  // namespace
+}  // namespace vorelune

@@ -39,6 +39,9 @@ ItemDelegate {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
+        // Takes the right button for itself: the delegate would otherwise
+        // take its release for a click and play the row.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: (eventPoint) => tile.menuRequested(
                       tile.mapToItem(null, eventPoint.position.x, eventPoint.position.y))
     }

@@ -58,6 +58,13 @@ ColumnLayout {
         objectName: "quickActions"
         Layout.fillWidth: true
         Layout.topMargin: -12
+        // Said outright: a Flow's height follows its width, which a layout
+        // cannot settle on its own.
+        Layout.preferredHeight: {
+            const rows = Math.ceil(content.screen.quickActions.length
+                                   / content.screen.quickActionsPerRow(width))
+            return rows * 64 + Math.max(0, rows - 1) * spacing
+        }
         spacing: 10
 
         Repeater {
@@ -69,7 +76,7 @@ ColumnLayout {
                 required property var modelData
 
                 width: content.screen.quickActionWidth(actions.width)
-                implicitHeight: 64
+                height: 64
                 hoverEnabled: true
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label

@@ -68,10 +68,10 @@ TEST_F(ScreenReachTest, EachScreenIsShownByPathAndByNameAndIsATabOnlyWhenItSaysS
     };
     const Case cases[] = {
         {"splash", "/", "SplashScreen", nullptr},
-        {"home", "/home", "PlaceholderPage", "Accueil"},
-        {"catalog", "/catalog", "PlaceholderPage", "Explorer"},
-        {"track-detail", "/catalog/t1", "PlaceholderPage", nullptr},
-        {"album-detail", "/catalog/album/a1", "PlaceholderPage", nullptr},
+        {"home", "/home", "HomeScreen", "Accueil"},
+        {"catalog", "/catalog", "CatalogScreen", "Explorer"},
+        {"track-detail", "/catalog/t1", "TrackDetailScreen", nullptr},
+        {"album-detail", "/catalog/album/a1", "AlbumDetailScreen", nullptr},
         {"search", "/search", "SearchScreen", nullptr},
         {"library", "/library", "LibraryScreen", nullptr},
         {"playlist-detail", "/library/playlist/p1", "PlaylistDetailScreen", nullptr},

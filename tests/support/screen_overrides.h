@@ -1,22 +1,46 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
+#include <QList>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/di/async_value.h"
 #include "core/di/container.h"
+#include "core/models/album.h"
+#include "core/models/playlist.h"
+#include "core/models/track.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
+#include "features/catalog/providers/catalog_providers.h"
+#include "features/library/providers/favorites_provider.h"
+#include "features/library/providers/playlists_providers.h"
 
 namespace vorelune::test {
 
+// Favourites that are never fetched: the library shows their error at once.
+class OfflineFavorites : public Favorites {
+public:
+    QCoro::Task<QList<Track>> build() override {
+        throw std::runtime_error("no server in this test");
+        co_return QList<Track>{};
+    }
+};
+
 // Overrides for showing the app's screens without a server: these settings,
-// and a bootstrap document that never comes, so the splash waits and sends
-// no request that could outlive a test.
+// a bootstrap document and catalogue lists that never come, and favourites
+// that fail at once, so the splash waits, the pages show their loading or
+// error state, and no request is sent that could outlive a test.
 inline std::vector<di::Override> screenOverrides(std::shared_ptr<SettingsRepository> settings) {
     return {di::overrideWithValue(settingsRepositoryProvider, std::move(settings)),
-            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading())};
+            di::overrideWithValue(bootstrapProvider, di::AsyncValue<BootstrapConfig>::loading()),
+            di::overrideWithValue(tracksProvider, di::AsyncValue<QList<Track>>::loading()),
+            di::overrideWithValue(albumsProvider, di::AsyncValue<QList<Album>>::loading()),
+            di::overrideWithValue(playlistsProvider, di::AsyncValue<QList<Playlist>>::loading()),
+            di::overrideWithValue(favoritesProvider, std::make_shared<OfflineFavorites>())};
 }
 
 }  // namespace vorelune::test

@@ -112,7 +112,7 @@ TEST(TrackListTileTest, AClickPlaysAndARightClickOnlyOpensTheMenu) {
     const QPoint inside(300, 30);
 
     QTest::mouseClick(&window, Qt::RightButton, {}, inside);
-    ASSERT_TRUE(menu.wait(2000) || menu.count() == 1);
+    ASSERT_TRUE(menu.count() == 1 || menu.wait(2000));
     EXPECT_EQ(tapped.count(), 0);
     EXPECT_EQ(menu.at(0).at(0).toPointF().toPoint(), inside);
 

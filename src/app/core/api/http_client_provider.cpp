@@ -31,8 +31,17 @@ std::shared_ptr<HttpClient> createApiClient(std::shared_ptr<SettingsRepository> 
 std::shared_ptr<HttpClient> createSharedHttpClient(di::Ref& ref) {
     auto settings = ref.watch(settingsRepositoryProvider);
     auto refreshService = ref.watch(authRefreshServiceProvider);
-    return createApiClient(std::move(settings), std::move(refreshService), ref.read(clockProvider),
-                           loginRequiredCallback(ref));
+    auto client = createApiClient(std::move(settings), std::move(refreshService),
+                                  ref.read(clockProvider), loginRequiredCallback(ref));
+    // Work still under way when the container lets the client go (a retry
+    // waiting for its turn) ends there instead of reaching for services that
+    // are gone.
+    ref.onDispose([weak = std::weak_ptr<HttpClient>(client)] {
+        if (auto held = weak.lock()) {
+            held->close();
+        }
+    });
+    return client;
 }
 
 }  // namespace vorelune

@@ -135,6 +135,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(std::shared_ptr<RequestOptions> requ
     // Keeps the client (its network manager, its chain) alive until this call is over.
     const DeferredRelease hold{shared_from_this()};
     const std::shared_ptr<HttpClient>& self = hold.client;
+    if (closed_) {
+        throw HttpFailure(HttpFailureKind::Cancel, request, nullptr,
+                          QStringLiteral("client closed"));
+    }
     compose(*request);
     // Named first: GCC 12 destroys temporaries made inside a co_await
     // expression twice.

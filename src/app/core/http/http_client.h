@@ -80,6 +80,11 @@ public:
     // retry. Flags and headers written into it earlier stay.
     QCoro::Task<HttpResponse> fetch(std::shared_ptr<RequestOptions> request);
 
+    // After this, every request, a retry waiting for its turn included, fails
+    // at once with a cancellation: the container that made the client is gone.
+    void close() { closed_ = true; }
+    bool closed() const { return closed_; }
+
     QCoro::Task<HttpResponse> get(QString path, QList<QPair<QString, QString>> query = {});
     QCoro::Task<HttpResponse> post(QString path, nlohmann::ordered_json data);
     QCoro::Task<HttpResponse> put(QString path, nlohmann::ordered_json data);
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     LiveExchanges live_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
+    bool closed_ = false;
 };
 
 }  // namespace vorelune

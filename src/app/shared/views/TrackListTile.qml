@@ -28,7 +28,14 @@ ItemDelegate {
     Accessible.role: Accessible.Button
     Accessible.name: title + ", " + artist
 
-    onClicked: tile.tapped()
+    // The control takes any button's release for a click: only a primary
+    // press (or the keyboard) plays the row.
+    property bool secondaryPress: false
+    onClicked: {
+        if (!tile.secondaryPress)
+            tile.tapped()
+        tile.secondaryPress = false
+    }
     onPressAndHold: {
         // The centre of the row, or (200, 0) when the row is not placed in
         // a window.
@@ -37,11 +44,15 @@ ItemDelegate {
         tile.menuRequested(centre)
     }
 
+    PointHandler {
+        acceptedButtons: Qt.AllButtons
+        onActiveChanged: {
+            if (active)
+                tile.secondaryPress = (point.pressedButtons & Qt.RightButton) !== 0
+        }
+    }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        // Takes the right button for itself: the delegate would otherwise
-        // take its release for a click and play the row.
-        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: (eventPoint) => tile.menuRequested(
                       tile.mapToItem(null, eventPoint.position.x, eventPoint.position.y))
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <clocale>
 
 // Every test program runs inside one application object and a private
@@ -17,5 +19,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running on real time (a retry wait, a connection
+    // attempt) ends here rather than being cut off at exit, where the leak
+    // checker would take its suspended coroutines for leaks.
+    QDeadlineTimer settle(std::chrono::milliseconds(1500));
+    while (!settle.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return result;
 }

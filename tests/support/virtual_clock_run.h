@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,18 @@ Run runJumpingClock(VirtualClock& clock, QCoro::Task<T> task, std::chrono::milli
         }
     }
     return std::move(state->run);
+}
+
+// Lets what a test left waiting on `clock` (retry waits, request time-outs,
+// scripted fetches) come to its end, so that no coroutine is still suspended,
+// holding what it owns, when the program exits: moves the clock a minute
+// forward, a second at a time, running the event loop in between.
+inline void finishPendingWork(VirtualClock& clock) {
+    for (int second = 0; second < 60; ++second) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        clock.advance(std::chrono::seconds(1));
+    }
+    QCoreApplication::processEvents();
 }
 
 }  // namespace vorelune::test

@@ -36,7 +36,10 @@ protected:
     static Reply envelope(const Json& data) { return Reply::json({{"ok", true}, {"data", data}}); }
 
     void SetUp() override { store.seed(QStringLiteral("server_url"), server.baseUrl()); }
-    void TearDown() override { container.reset(); }
+    void TearDown() override {
+        container.reset();
+        finishPendingWork(*clock);
+    }
 
     // Jumps the retry waits (under a second), never a request time-out.
     template <typename T>

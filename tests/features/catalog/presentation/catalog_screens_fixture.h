@@ -27,6 +27,7 @@
 #include "support/async.h"
 #include "support/fake_audio_engine.h"
 #include "support/fake_preferences_store.h"
+#include "support/virtual_clock_run.h"
 
 namespace vorelune::test {
 
@@ -67,7 +68,10 @@ protected:
         settings = std::make_shared<SettingsRepository>(store, *clock);
     }
 
-    void TearDown() override { container.reset(); }
+    void TearDown() override {
+        container.reset();
+        finishPendingWork(*clock);
+    }
 
     // Makes the container, with `extra` overrides (album or track details).
     void start(std::vector<di::Override> extra = {}, const QString& startAt = "/home") {

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kLoadAttempts = 3;
 constexpr std::chrono::milliseconds kRetryStep{300};
+// While playing, the published update position is kept within this of the
+// player's: a shared session reads it to place its followers.
+constexpr std::chrono::milliseconds kPositionRefresh{1000};
 
 MediaHeadersSource headersFor(const MediaHeadersRule& rule, const QUrl& url) {
     if (!rule) {
@@ -137,6 +140,12 @@ VoreluneAudioHandler::VoreluneAudioHandler(std::unique_ptr<AudioEngine> engine,
     connect(p, &AudioPlayer::processingStateChanged, this, [this] {
         if (d->player->processingState() == AudioProcessingState::completed) {
             skipToNext();
+        }
+    });
+    connect(p, &AudioPlayer::positionChanged, this, [this] {
+        const auto drift = d->player->position() - d->state.updatePosition;
+        if (d->state.playing && (drift >= kPositionRefresh || drift <= -kPositionRefresh)) {
+            d->rebroadcast();
         }
     });
 }

@@ -28,7 +28,9 @@ using MediaHeadersRule = std::function<MediaHeaders(const QUrl&)>;
 
 // Owns playback for the whole run: the audio player, the play queue and the
 // three published values (playback state, queue, current item), each readable
-// now and announced by its signal on every change. Created once at start-up,
+// now and announced by its signal on every change. While playing, the state is
+// published again whenever the position has moved a second away from its
+// update position. Created once at start-up,
 // before the container, and handed to the rest of the app through
 // `audioHandlerProvider`. Every local playback command ends here.
 class VoreluneAudioHandler : public QObject {

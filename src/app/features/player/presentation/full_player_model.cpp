@@ -23,7 +23,10 @@ FullPlayerModel::FullPlayerModel(const PageContext& context, QObject* parent)
         Q_EMIT bufferedChanged();
     });
     connect(&controls_, &PlayerControls::castChanged, this, &FullPlayerModel::controlsChanged);
-    connect(&controls_, &PlayerControls::positionChanged, this, &FullPlayerModel::positionChanged);
+    connect(&controls_, &PlayerControls::positionChanged, this, [this] {
+        Q_EMIT positionChanged();
+        Q_EMIT bufferedChanged();
+    });
     connect(&controls_, &PlayerControls::durationChanged, this, &FullPlayerModel::durationChanged);
     queue_.setItems(controls_.queue());
     followItem();

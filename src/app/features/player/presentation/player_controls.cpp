@@ -109,7 +109,21 @@ PlayerControls::PlayerControls(di::Container& container, Follow following, QObje
         Q_EMIT itemChanged();
         Q_EMIT durationChanged();
     });
-    follow(watcher_, playbackStateStreamProvider, inputs_.state, [this] { Q_EMIT stateChanged(); });
+    follow(watcher_, playbackStateStreamProvider, inputs_.state, [this] {
+        // While playing, the state is published again as the position moves:
+        // that moves the seek bar, not the controls.
+        std::optional<PlaybackState> controls = inputs_.state;
+        if (controls) {
+            controls->updatePosition = {};
+            controls->bufferedPosition = {};
+        }
+        if (controls == announcedState_) {
+            Q_EMIT positionChanged();
+            return;
+        }
+        announcedState_ = std::move(controls);
+        Q_EMIT stateChanged();
+    });
     if (following != Follow::everything) {
         return;
     }

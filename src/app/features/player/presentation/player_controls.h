@@ -107,6 +107,8 @@ private:
     std::shared_ptr<CastRoute> route_;
     QMetaObject::Connection routeConnection_;
     PlaybackInputs inputs_;
+    // The last state announced, positions left out.
+    std::optional<PlaybackState> announcedState_;
     QList<MediaItem> queue_;
 };
 

@@ -207,7 +207,10 @@ TEST_F(SettingsRepositoryTest, OptionalTextsAreStoredAndCleared) {
     EXPECT_EQ(settings.riftSessionId(), s("session-7"));
     await(settings.setRiftSessionId());
     EXPECT_EQ(settings.riftSessionId(), std::nullopt);
-    EXPECT_EQ(store.writes(), (std::vector<Write>{{s("rift_session_id"), std::nullopt}}));
+    await(settings.setRiftSessionId(s("session-8")));
+    EXPECT_EQ(settings.riftSessionId(), s("session-8"));
+    EXPECT_EQ(store.writes(), (std::vector<Write>{{s("rift_session_id"), std::nullopt},
+                                                  {s("rift_session_id"), s("session-8")}}));
 }
 
 }  // namespace

@@ -113,8 +113,11 @@ std::optional<QString> SettingsRepository::riftSessionId() const {
     return store_.getString(kRiftSessionId);
 }
 
-QCoro::Task<> SettingsRepository::setRiftSessionId() {
-    return store_.remove(kRiftSessionId);
+QCoro::Task<> SettingsRepository::setRiftSessionId(std::optional<QString> id) {
+    if (!id) {
+        return store_.remove(kRiftSessionId);
+    }
+    return store_.setString(kRiftSessionId, std::move(*id));
 }
 
 QString SettingsRepository::getOrCreateRiftDeviceId() {

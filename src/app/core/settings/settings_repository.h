@@ -45,8 +45,9 @@ public:
     QCoro::Task<> setThemeJson(QString json);
 
     std::optional<QString> riftSessionId() const;
-    // Clears the stored Rift session: nothing ever stores one.
-    QCoro::Task<> setRiftSessionId();
+    // Stores the shared listening session to follow (the Rift page's join);
+    // none removes it.
+    QCoro::Task<> setRiftSessionId(std::optional<QString> id = std::nullopt);
     // Made once per installation; survives sign-out.
     QString getOrCreateRiftDeviceId();
 

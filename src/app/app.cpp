@@ -10,6 +10,7 @@
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
+#include "features/cast/providers/cast_provider.h"
 
 namespace vorelune {
 
@@ -40,6 +41,7 @@ VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenR
     // synchronisation, session reconnect, router, palette, theme mode).
     watcher_.watch(sessionKeepAliveProvider);
     watcher_.watch(sessionReconnectProvider);
+    watcher_.watch(riftPlaybackSyncProvider);
     watcher_.watch(settingsRepositoryProvider);
     watcher_.watch(themeControllerProvider);
     watcher_.watch(themeModeProvider);

@@ -1,0 +1,602 @@
+#include "features/cast/providers/cast_provider.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "core/audio/audio_handler_provider.h"
+#include "core/audio/player.h"
+#include "core/audio/vorelune_audio_handler.h"
+#include "core/di/container.h"
+#include "core/http/http_failure.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock_provider.h"
+#include "features/cast/data/cast_repository.h"
+#include "features/catalog/data/catalog_repository.h"
+
+namespace vorelune {
+
+namespace {
+
+Q_LOGGING_CATEGORY(riftLog, "vorelune.cast.rift", QtWarningMsg)
+
+const QString kReadFailed = QStringLiteral("Lecture de session RIFT échouée");
+const QString kWriteFailed = QStringLiteral("Synchronisation RIFT échouée");
+
+// A member of `object`, or null when absent; `object` itself may be null.
+// Anything else than an object or null is a type error, as when the document
+// is read member by member.
+const Json* member(const Json* object, const char* key) {
+    if (object == nullptr || object->is_null()) {
+        return nullptr;
+    }
+    if (!object->is_object()) {
+        throw nlohmann::json::type_error::create(
+            302, std::string("cannot read \"") + key + "\" from a " + object->type_name(), nullptr);
+    }
+    const auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+bool isNull(const Json* value) {
+    return value == nullptr || value->is_null();
+}
+
+std::optional<QString> nonEmptyText(const Json* value) {
+    if (value != nullptr && value->is_string() && !value->get<std::string>().empty()) {
+        return QString::fromStdString(value->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+QString repeatName(RepeatMode mode) {
+    switch (mode) {
+        case RepeatMode::none:
+            return QStringLiteral("none");
+        case RepeatMode::one:
+            return QStringLiteral("one");
+        case RepeatMode::all:
+            return QStringLiteral("all");
+        case RepeatMode::group:
+            return QStringLiteral("group");
+    }
+    return QStringLiteral("none");
+}
+
+RepeatMode _repeatFromString(const std::string& text) {
+    if (text == "one") {
+        return RepeatMode::one;
+    }
+    if (text == "group" || text == "all") {
+        return RepeatMode::all;
+    }
+    return RepeatMode::none;
+}
+
+// A failure that means the session no longer exists for this device.
+bool sessionGone(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure& failure) {
+        return failure.statusCode() == 404 || failure.statusCode() == 405;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+// The playback to follow, as a session document gives it.
+struct RemotePlayback {
+    QStringList queue;
+    const Json* trackId = nullptr;
+    const Json* isPlaying = nullptr;
+    const Json* positionSeconds = nullptr;
+    const Json* repeat = nullptr;
+    const Json* shuffle = nullptr;
+
+    static RemotePlayback read(const Json& session) {
+        RemotePlayback remote;
+        const Json* playback = member(&session, "playback");
+        if (playback == nullptr || !playback->is_object()) {
+            playback = member(member(&session, "state"), "playback");
+            if (playback != nullptr && !playback->is_object()) {
+                playback = nullptr;
+            }
+        }
+        const Json* queue = member(&session, "queue");
+        if (isNull(queue)) {
+            queue = member(member(&session, "state"), "queue");
+        }
+        if (queue != nullptr && queue->is_array()) {
+            for (const Json& id : *queue) {
+                if (id.is_string()) {
+                    QString text = QString::fromStdString(id.get<std::string>());
+                    if (!text.trimmed().isEmpty()) {
+                        remote.queue.append(std::move(text));
+                    }
+                }
+            }
+        }
+        remote.trackId = member(playback, "track_id");
+        remote.isPlaying = member(playback, "is_playing");
+        remote.positionSeconds = member(playback, "position_seconds");
+        remote.repeat = member(playback, "repeat");
+        remote.shuffle = member(playback, "shuffle");
+        return remote;
+    }
+
+    std::optional<QString> trackIdText() const {
+        if (trackId != nullptr && trackId->is_string()) {
+            return QString::fromStdString(trackId->get<std::string>());
+        }
+        return std::nullopt;
+    }
+
+    // Whole seconds, within what a player can seek to.
+    std::optional<qint64> position() const {
+        if (positionSeconds == nullptr || !positionSeconds->is_number()) {
+            return std::nullopt;
+        }
+        const double seconds = positionSeconds->get<double>();
+        if (!std::isfinite(seconds) || seconds <= 0) {
+            return 0;
+        }
+        constexpr double kLongest = 366.0 * 24 * 3600;
+        return static_cast<qint64>(std::trunc(std::min(seconds, kLongest)));
+    }
+
+    static QString signaturePart(const Json* value) {
+        if (isNull(value)) {
+            return QStringLiteral("null");
+        }
+        if (value->is_string()) {
+            return QString::fromStdString(value->get<std::string>());
+        }
+        return QString::fromStdString(value->dump());
+    }
+
+    QString signature() const {
+        return QStringList{queue.join(u'|'), trackIdText().value_or(QString()),
+                           signaturePart(isPlaying), signaturePart(repeat), signaturePart(shuffle)}
+            .join(u'~');
+    }
+};
+
+}  // namespace
+
+CastState CastState::copyWith(Changes changes) const {
+    CastState next = *this;
+    if (changes.sessionId) {
+        next.sessionId = std::move(changes.sessionId);
+    }
+    if (changes.sessionCode) {
+        next.sessionCode = std::move(changes.sessionCode);
+    }
+    if (changes.role) {
+        next.role = std::move(changes.role);
+    }
+    if (changes.clearError) {
+        next.error.reset();
+    } else if (changes.error) {
+        next.error = std::move(changes.error);
+    }
+    if (changes.stateVersion) {
+        next.stateVersion = *changes.stateVersion;
+    }
+    if (changes.lastSession) {
+        next.lastSession = std::move(changes.lastSession);
+    }
+    return next;
+}
+
+std::optional<QString> _readMyRole(const Json* session) {
+    const Json* participants = member(session, "participants");
+    if (participants != nullptr && participants->is_array() && !participants->empty()) {
+        for (const Json& entry : *participants) {
+            if (!entry.is_object()) {
+                continue;
+            }
+            const auto self = entry.find("is_self");
+            if (self == entry.end() || !self->is_boolean() || !self->get<bool>()) {
+                continue;
+            }
+            const Json* mode = member(&entry, "mode");
+            if (auto role = nonEmptyText(isNull(mode) ? member(&entry, "role") : mode)) {
+                return role;
+            }
+            break;
+        }
+    }
+    return nonEmptyText(member(session, "role"));
+}
+
+std::optional<QString> _readSessionCode(const Json* session) {
+    const Json* code = member(session, "code");
+    if (isNull(code)) {
+        code = member(member(session, "session"), "code");
+    }
+    return nonEmptyText(code);
+}
+
+Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                     const QList<MediaItem>& queue, const std::optional<QString>& role) {
+    Json ids = Json::array();
+    for (const MediaItem& item : queue) {
+        ids.push_back(item.id.toStdString());
+    }
+    // Microseconds to milliseconds to seconds, truncated at each step.
+    const qint64 seconds = playback.updatePosition.count() / 1000;
+    Json state = Json::object();
+    state["session"] = Json{{"host", role == QString::fromLatin1(kRiftHostRole)}};
+    Json body = Json::object();
+    body["track_id"] = current ? Json(current->id.toStdString()) : Json(nullptr);
+    body["position_seconds"] = seconds;
+    body["is_playing"] = playback.playing;
+    body["repeat"] = repeatName(playback.repeatMode).toStdString();
+    body["shuffle"] = playback.shuffleMode != ShuffleMode::none;
+    state["playback"] = std::move(body);
+    state["queue"] = std::move(ids);
+    state["last_command"] = "playback_state";
+    return state;
+}
+
+CastController::~CastController() {
+    dispose();
+}
+
+CastState CastController::build() {
+    if (!started_) {
+        started_ = true;
+        // After the build: the restore reads other providers and sets the state.
+        di::Alive alive = this->alive();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive] {
+                if (alive && !disposed_) {
+                    _restorePersistedSession();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return CastState{};
+}
+
+std::shared_ptr<Clock> CastController::clock() const {
+    return ref().read(clockProvider);
+}
+
+QString CastController::_deviceId() const {
+    return ref().read(settingsRepositoryProvider)->getOrCreateRiftDeviceId();
+}
+
+void CastController::suppress() {
+    _suppressPublishUntil = clock()->nowMs() + kSuppressWindow.count();
+}
+
+QCoro::Task<> CastController::_restorePersistedSession() {
+    const di::Alive alive = this->alive();
+    const std::optional<QString> stored = ref().read(settingsRepositoryProvider)->riftSessionId();
+    if (!stored || stored->isEmpty()) {
+        co_return;
+    }
+    setState(state().copyWith({.sessionId = *stored}));
+    _startPolling();
+    co_await poll();
+    if (!alive || disposed_) {
+        co_return;
+    }
+    co_await syncPlaybackState();
+}
+
+void CastController::_startPolling() {
+    _pollTimer.cancel();
+    _pollTimer = clock()->periodic(kPollInterval, [this] {
+        if (state().isActive()) {
+            poll();
+        }
+    });
+}
+
+void CastController::_stopPolling() {
+    _pollTimer.cancel();
+    _pollTimer = Timer();
+}
+
+QCoro::Task<> CastController::poll() {
+    const di::Alive alive = this->alive();
+    if (disposed_ || !state().isActive()) {
+        co_return;
+    }
+    const QString sessionId = *state().sessionId;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
+        std::optional<Json> session = co_await repository->getSession(sessionId);
+        // Left or replaced meanwhile: this document is no longer ours.
+        if (!alive || disposed_ || state().sessionId != sessionId) {
+            co_return;
+        }
+        co_await _applyRemoteState(session);
+        if (!alive || disposed_ || state().sessionId != sessionId) {
+            co_return;
+        }
+        const Json* document = session ? &*session : nullptr;
+        std::optional<QString> code = _readSessionCode(document);
+        std::optional<QString> role = _readMyRole(document);
+        setState(state().copyWith({.sessionCode = std::move(code),
+                                   .role = std::move(role),
+                                   .lastSession = std::move(session),
+                                   .clearError = true}));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || disposed_ || state().sessionId != sessionId) {
+        co_return;
+    }
+    if (sessionGone(failure)) {
+        co_await _handleSessionGone();
+        co_return;
+    }
+    qCInfo(riftLog) << "reading the session failed:" << describe(failure);
+    setState(state().copyWith({.error = kReadFailed}));
+}
+
+QCoro::Task<std::optional<Track>> CastController::_getOrFetchTrack(QString trackId) {
+    if (const auto cached = _trackCache.constFind(trackId); cached != _trackCache.cend()) {
+        co_return *cached;
+    }
+    const di::Alive alive = this->alive();
+    const QString sessionId = _appliedSessionId.value_or(QString());
+    try {
+        const std::shared_ptr<CatalogRepository> catalog = ref().read(catalogRepositoryProvider);
+        Track track = co_await catalog->getTrack(trackId);
+        // A track fetched for a session left meanwhile stays out of the next
+        // session's cache.
+        if (alive && _appliedSessionId == sessionId) {
+            _trackCache.insert(trackId, track);
+        }
+        co_return track;
+    } catch (const std::exception& error) {
+        qCInfo(riftLog) << "track" << trackId << "unavailable:" << error.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CastController::_applyRemoteState(std::optional<Json> session) {
+    if (!session) {
+        co_return;
+    }
+    const di::Alive alive = this->alive();
+    std::optional<QString> role = _readMyRole(&*session);
+    if (!role) {
+        role = state().role;
+    }
+    if (role == QString::fromLatin1(kRiftHostRole)) {
+        co_return;
+    }
+    if (_appliedSessionId != state().sessionId) {
+        _appliedSessionId = state().sessionId;
+        _appliedSignature.reset();
+        _trackCache.clear();
+    }
+
+    const RemotePlayback remote = RemotePlayback::read(*session);
+    const std::shared_ptr<Player> player = ref().read(playerProvider);
+    const std::shared_ptr<VoreluneAudioHandler> handler = ref().read(audioHandlerProvider);
+    const std::optional<qint64> position = remote.position();
+
+    const QString signature = remote.signature();
+    if (signature == _appliedSignature) {
+        // Only a drift of more than 5 s is corrected while nothing else changed.
+        if (position) {
+            const qint64 localMs = handler->playbackState().updatePosition.count();
+            if (std::llabs(*position * 1000 - localMs) > kDriftToleranceSeconds * 1000) {
+                suppress();
+                co_await player->seek(Ms(*position * 1000));
+            }
+        }
+        co_return;
+    }
+    _appliedSignature = signature;
+
+    const std::optional<QString> trackId = remote.trackIdText();
+    if (!remote.queue.isEmpty()) {
+        QList<Track> resolved;
+        // Where the current track lands in the resolved list: the ids that
+        // could not be fetched are left out before it too.
+        int startIndex = -1;
+        for (const QString& id : remote.queue) {
+            const bool isCurrent = startIndex < 0 && trackId && id == *trackId;
+            std::optional<Track> track = co_await _getOrFetchTrack(id);
+            if (!alive || disposed_) {
+                co_return;
+            }
+            if (track) {
+                if (isCurrent) {
+                    startIndex = static_cast<int>(resolved.size());
+                }
+                resolved.append(std::move(*track));
+            } else if (isCurrent) {
+                startIndex = -2;  // the current track itself is unavailable
+            }
+        }
+        if (startIndex >= 0 && startIndex < resolved.size()) {
+            suppress();
+            co_await player->playFromQueue(resolved, startIndex);
+            if (!alive || disposed_) {
+                co_return;
+            }
+        }
+    } else if (trackId && !trackId->isEmpty()) {
+        const std::optional<MediaItem>& current = handler->mediaItem();
+        if (!current || current->id != *trackId) {
+            std::optional<Track> track = co_await _getOrFetchTrack(*trackId);
+            if (!alive || disposed_) {
+                co_return;
+            }
+            if (!track) {
+                co_return;
+            }
+            try {
+                suppress();
+                co_await player->playTrack(std::move(*track));
+            } catch (const std::exception& error) {
+                qCInfo(riftLog) << "starting the session's track failed:" << error.what();
+            }
+            if (!alive || disposed_) {
+                co_return;
+            }
+        }
+    }
+
+    if (position) {
+        suppress();
+        co_await player->seek(Ms(*position * 1000));
+        if (!alive || disposed_) {
+            co_return;
+        }
+    }
+    if (remote.repeat != nullptr && remote.repeat->is_string()) {
+        suppress();
+        co_await player->setRepeat(_repeatFromString(remote.repeat->get<std::string>()));
+        if (!alive || disposed_) {
+            co_return;
+        }
+    }
+    if (remote.shuffle != nullptr && remote.shuffle->is_boolean()) {
+        suppress();
+        co_await player->setShuffle(remote.shuffle->get<bool>());
+        if (!alive || disposed_) {
+            co_return;
+        }
+    }
+    if (remote.isPlaying != nullptr && remote.isPlaying->is_boolean()) {
+        suppress();
+        if (remote.isPlaying->get<bool>()) {
+            co_await player->play();
+        } else {
+            co_await player->pause();
+        }
+    }
+}
+
+QCoro::Task<> CastController::syncPlaybackState() {
+    const di::Alive alive = this->alive();
+    if (disposed_ || !state().isActive()) {
+        co_return;
+    }
+    const std::shared_ptr<Clock> time = clock();
+    const qint64 now = time->nowMs();
+    if (now < _suppressPublishUntil) {
+        co_return;
+    }
+    if (now - _lastPublishAt < kPublishThrottle.count()) {
+        _publishTimer.cancel();
+        _publishTimer = time->singleShot(kTrailingPublish, [this] { syncPlaybackState(); });
+        co_return;
+    }
+    _lastPublishAt = now;
+    const QString sessionId = *state().sessionId;
+    const qint64 version = state().stateVersion;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<VoreluneAudioHandler> handler = ref().read(audioHandlerProvider);
+        Json document = _buildRiftState(handler->mediaItem(), handler->playbackState(),
+                                        handler->queue(), state().role);
+        const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
+        co_await repository->updateSession(sessionId, _deviceId(), std::move(document),
+                                           version + 1);
+        if (!alive || disposed_ || state().sessionId != sessionId) {
+            co_return;
+        }
+        setState(state().copyWith({.stateVersion = version + 1, .clearError = true}));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || disposed_ || state().sessionId != sessionId) {
+        co_return;
+    }
+    if (sessionGone(failure)) {
+        co_await _handleSessionGone();
+        co_return;
+    }
+    qCInfo(riftLog) << "writing the session failed:" << describe(failure);
+    setState(state().copyWith({.error = kWriteFailed}));
+}
+
+QCoro::Task<> CastController::_handleSessionGone() {
+    const di::Alive alive = this->alive();
+    _stopPolling();
+    const std::shared_ptr<SettingsRepository> settings = ref().read(settingsRepositoryProvider);
+    try {
+        co_await settings->setRiftSessionId();
+    } catch (const std::exception& error) {
+        qCWarning(riftLog) << "forgetting the session failed:" << error.what();
+    }
+    if (!alive || disposed_) {
+        co_return;
+    }
+    setState(CastState{});
+}
+
+QCoro::Task<> CastController::join(QString sessionId) {
+    const di::Alive alive = this->alive();
+    _stopPolling();
+    const std::shared_ptr<SettingsRepository> settings = ref().read(settingsRepositoryProvider);
+    co_await settings->setRiftSessionId(std::move(sessionId));
+    if (!alive || disposed_) {
+        co_return;
+    }
+    setState(CastState{});
+    co_await _restorePersistedSession();
+}
+
+QCoro::Task<> CastController::leave() {
+    return _handleSessionGone();
+}
+
+void CastController::dispose() {
+    disposed_ = true;
+    _publishTimer.cancel();
+    _stopPolling();
+}
+
+const di::NotifierProvider<CastController> riftProvider{{.name = "riftProvider"}};
+
+const di::Provider<std::monostate> riftPlaybackSyncProvider{
+    [](di::Ref& ref) {
+        const std::shared_ptr<VoreluneAudioHandler> handler = ref.watch(audioHandlerProvider);
+        di::Container* container = &ref.container();
+        auto forward = [container] {
+            if (container->isDisposed()) {
+                return;
+            }
+            if (container->read(riftProvider).isActive()) {
+                container->read(riftProvider.notifier()).syncPlaybackState();
+            }
+        };
+        auto context = std::make_shared<QObject>();
+        QObject::connect(handler.get(), &VoreluneAudioHandler::playbackStateChanged, context.get(),
+                         forward);
+        ref.onDispose([context]() mutable { context.reset(); });
+        // The stream hands its current value to a new listener at once.
+        forward();
+        return std::monostate{};
+    },
+    {.name = "riftPlaybackSyncProvider"}};
+
+}  // namespace vorelune

@@ -199,9 +199,8 @@ TEST_F(ShellViewTest, RiftPageAndRadialBackground) {
         texts.append(i->property("text").toString());
     }
     EXPECT_TRUE(texts.contains(QStringLiteral("Rift")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("En développement")));
-    EXPECT_TRUE(
-        texts.contains(QStringLiteral("Les sessions d’écoute à plusieurs arriveront bientôt.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Aucune session")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rejoindre une session")));
     QQuickItem* icon = item(QStringLiteral("riftIcon"));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->width(), 58);

@@ -5,9 +5,10 @@
 namespace vorelune {
 
 void registerRiftScreens(ScreenRegistry& screens) {
-    screens.add({QStringLiteral("rift"), QStringLiteral("/rift"), QStringLiteral("RiftScreen"),
-                 [](const PageContext&) { return std::make_unique<RiftScreenModel>(); },
-                 ShellTab{3, QStringLiteral("Rift"), QStringLiteral("equalizer")}});
+    screens.add(
+        {QStringLiteral("rift"), QStringLiteral("/rift"), QStringLiteral("RiftScreen"),
+         [](const PageContext& context) { return std::make_unique<RiftScreenModel>(context); },
+         ShellTab{3, QStringLiteral("Rift"), QStringLiteral("equalizer")}});
 }
 
 }  // namespace vorelune

@@ -325,11 +325,11 @@ QCoro::Task<> CastController::poll() {
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         std::optional<Json> session = co_await repository->getSession(sessionId);
         // Left or replaced meanwhile: this document is no longer ours.
-        if (!alive || disposed_ || state().sessionId != sessionId) {
+        if (!following(alive, sessionId)) {
             co_return;
         }
         co_await _applyRemoteState(session);
-        if (!alive || disposed_ || state().sessionId != sessionId) {
+        if (!following(alive, sessionId)) {
             co_return;
         }
         const Json* document = session ? &*session : nullptr;
@@ -343,15 +343,9 @@ QCoro::Task<> CastController::poll() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive || disposed_ || state().sessionId != sessionId) {
-        co_return;
+    if (following(alive, sessionId)) {
+        co_await _handleFailure(failure, kReadFailed);
     }
-    if (sessionGone(failure)) {
-        co_await _handleSessionGone();
-        co_return;
-    }
-    qCInfo(riftLog) << "reading the session failed:" << describe(failure);
-    setState(state().copyWith({.error = kReadFailed}));
 }
 
 QCoro::Task<std::optional<Track>> CastController::_getOrFetchTrack(QString trackId) {
@@ -519,7 +513,7 @@ QCoro::Task<> CastController::syncPlaybackState() {
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         co_await repository->updateSession(sessionId, _deviceId(), std::move(document),
                                            version + 1);
-        if (!alive || disposed_ || state().sessionId != sessionId) {
+        if (!following(alive, sessionId)) {
             co_return;
         }
         setState(state().copyWith({.stateVersion = version + 1, .clearError = true}));
@@ -527,15 +521,22 @@ QCoro::Task<> CastController::syncPlaybackState() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive || disposed_ || state().sessionId != sessionId) {
-        co_return;
+    if (following(alive, sessionId)) {
+        co_await _handleFailure(failure, kWriteFailed);
     }
+}
+
+bool CastController::following(const di::Alive& alive, const QString& sessionId) const {
+    return alive && !disposed_ && state().sessionId == sessionId;
+}
+
+QCoro::Task<> CastController::_handleFailure(std::exception_ptr failure, QString text) {
     if (sessionGone(failure)) {
         co_await _handleSessionGone();
         co_return;
     }
-    qCInfo(riftLog) << "writing the session failed:" << describe(failure);
-    setState(state().copyWith({.error = kWriteFailed}));
+    qCInfo(riftLog) << text << "-" << describe(failure);
+    setState(state().copyWith({.error = std::move(text)}));
 }
 
 QCoro::Task<> CastController::_handleSessionGone() {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -106,6 +107,11 @@ private:
     QCoro::Task<> _applyRemoteState(std::optional<Json> session);
     QCoro::Task<std::optional<Track>> _getOrFetchTrack(QString trackId);
     QCoro::Task<> _handleSessionGone();
+    // A failed read or write: an unknown session ends it, any other failure
+    // is kept as `text` until the next success.
+    QCoro::Task<> _handleFailure(std::exception_ptr failure, QString text);
+    // Still alive and still on `sessionId` after a wait.
+    bool following(const di::Alive& alive, const QString& sessionId) const;
     QString _deviceId() const;
     void suppress();
     std::shared_ptr<Clock> clock() const;

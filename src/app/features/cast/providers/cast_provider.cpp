@@ -325,11 +325,11 @@ QCoro::Task<> CastController::poll() {
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         std::optional<Json> session = co_await repository->getSession(sessionId);
         // Left or replaced meanwhile: this document is no longer ours.
-        if (!following(alive, sessionId)) {
+        if (!alive || !following(sessionId)) {
             co_return;
         }
         co_await _applyRemoteState(session);
-        if (!following(alive, sessionId)) {
+        if (!alive || !following(sessionId)) {
             co_return;
         }
         const Json* document = session ? &*session : nullptr;
@@ -343,7 +343,7 @@ QCoro::Task<> CastController::poll() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (following(alive, sessionId)) {
+    if (alive && following(sessionId)) {
         co_await _handleFailure(failure, kReadFailed);
     }
 }
@@ -513,7 +513,7 @@ QCoro::Task<> CastController::syncPlaybackState() {
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         co_await repository->updateSession(sessionId, _deviceId(), std::move(document),
                                            version + 1);
-        if (!following(alive, sessionId)) {
+        if (!alive || !following(sessionId)) {
             co_return;
         }
         setState(state().copyWith({.stateVersion = version + 1, .clearError = true}));
@@ -521,13 +521,13 @@ QCoro::Task<> CastController::syncPlaybackState() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (following(alive, sessionId)) {
+    if (alive && following(sessionId)) {
         co_await _handleFailure(failure, kWriteFailed);
     }
 }
 
-bool CastController::following(const di::Alive& alive, const QString& sessionId) const {
-    return alive && !disposed_ && state().sessionId == sessionId;
+bool CastController::following(const QString& sessionId) const {
+    return !disposed_ && state().sessionId == sessionId;
 }
 
 QCoro::Task<> CastController::_handleFailure(std::exception_ptr failure, QString text) {

@@ -110,8 +110,9 @@ private:
     // A failed read or write: an unknown session ends it, any other failure
     // is kept as `text` until the next success.
     QCoro::Task<> _handleFailure(std::exception_ptr failure, QString text);
-    // Still alive and still on `sessionId` after a wait.
-    bool following(const di::Alive& alive, const QString& sessionId) const;
+    // Still on `sessionId` after a wait. Only called once alive() held: a
+    // member call on a freed controller is already undefined.
+    bool following(const QString& sessionId) const;
     QString _deviceId() const;
     void suppress();
     std::shared_ptr<Clock> clock() const;

@@ -106,7 +106,9 @@ TEST_F(MpvAudioEngineTest, PositionFollowsPlayPauseAndSeek) {
     engine->load(track("/long.wav", 3000ms), 300ms);
     EXPECT_EQ(engine->state(), EngineState::loading);
     ASSERT_TRUE(waitForState(EngineState::ready));
-    EXPECT_EQ(engine->duration(), Ms{3000});
+    // mpv may report the duration in an event after the one that makes the
+    // stream ready; the player takes it whenever it comes.
+    EXPECT_TRUE(processUntil([&] { return engine->duration() == Ms{3000}; }, 2s));
     EXPECT_FALSE(engine->playing());
     EXPECT_NEAR(engine->position().count(), 300, 30);
     EXPECT_TRUE(processUntil([&] { return engine->bufferedPosition() == 3000ms; }, 5s));

@@ -13,10 +13,6 @@ namespace vorelune {
 
 namespace {
 
-bool sessionUnknownHere(const HttpFailure& failure) {
-    return failure.statusCode() == 404 || failure.statusCode() == 405;
-}
-
 QString legacyPath(QString path) {
     const qsizetype at = path.indexOf(QStringLiteral("/rift/"));
     if (at >= 0) {
@@ -30,7 +26,7 @@ QCoro::Task<HttpResponse> withCompat(QString path,
     try {
         co_return co_await send(path);
     } catch (const HttpFailure& failure) {
-        if (!sessionUnknownHere(failure)) {
+        if (!isSessionUnknown(failure)) {
             throw;
         }
     }
@@ -38,6 +34,10 @@ QCoro::Task<HttpResponse> withCompat(QString path,
 }
 
 }  // namespace
+
+bool isSessionUnknown(const HttpFailure& failure) {
+    return failure.statusCode() == 404 || failure.statusCode() == 405;
+}
 
 CastRepository::CastRepository(std::shared_ptr<HttpClient> client, std::shared_ptr<Clock> clock)
     : client_(std::move(client)), clock_(std::move(clock)) {}

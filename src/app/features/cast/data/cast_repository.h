@@ -8,6 +8,7 @@
 
 #include "core/di/provider.h"
 #include "core/http/http_client.h"
+#include "core/http/http_failure.h"
 #include "core/http/http_response.h"
 #include "core/models/json_read.h"
 #include "core/utils/clock.h"
@@ -16,6 +17,10 @@ namespace vorelune {
 
 // The shared listening session endpoints, under the server base URL.
 inline constexpr char kRiftSessionsPath[] = "/api/vorelune/apps/v2/rift/sessions";
+
+// An answer of 404 or 405: the server does not know the session on that path
+// (and, after the older path too, not at all).
+bool isSessionUnknown(const HttpFailure& failure);
 
 // Reads a shared listening session and writes this device's playback state
 // into it, through the app's shared client (base URL, bearer, envelope).

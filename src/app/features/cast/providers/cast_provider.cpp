@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/api/api_exception.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/player.h"
 #include "core/audio/vorelune_audio_handler.h"
@@ -81,19 +82,9 @@ bool sessionGone(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const HttpFailure& failure) {
-        return failure.statusCode() == 404 || failure.statusCode() == 405;
+        return isSessionUnknown(failure);
     } catch (...) {
         return false;
-    }
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
     }
 }
 
@@ -175,6 +166,15 @@ struct RemotePlayback {
 };
 
 }  // namespace
+
+std::optional<QString> _sessionTrackId(const Json& session) {
+    try {
+        std::optional<QString> id = RemotePlayback::read(session).trackIdText();
+        return id && !id->isEmpty() ? id : std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
 
 CastState CastState::copyWith(Changes changes) const {
     CastState next = *this;
@@ -535,7 +535,7 @@ QCoro::Task<> CastController::_handleFailure(std::exception_ptr failure, QString
         co_await _handleSessionGone();
         co_return;
     }
-    qCInfo(riftLog) << text << "-" << describe(failure);
+    qCInfo(riftLog) << text << "-" << errorText(failure);
     setState(state().copyWith({.error = std::move(text)}));
 }
 

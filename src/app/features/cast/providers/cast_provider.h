@@ -62,6 +62,9 @@ std::optional<QString> _readMyRole(const Json* session);
 // The join code: "code", else "session"."code". Throws nlohmann's type_error
 // when it has to look into a "session" that is not an object.
 std::optional<QString> _readSessionCode(const Json* session);
+// The track id the session plays ("playback", else "state"."playback"), when
+// the document gives one; none for a document that cannot be read.
+std::optional<QString> _sessionTrackId(const Json& session);
 // The state document this device writes, from what the audio handler
 // publishes and the role held.
 Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,

@@ -33,33 +33,6 @@ QCoro::Task<> run(QPointer<RiftScreenModel> page, QCoro::Task<> step,
     }
 }
 
-// The track id the session plays, as its last document gives it.
-std::optional<QString> sessionTrackId(const std::optional<Json>& session) {
-    if (!session || !session->is_object()) {
-        return std::nullopt;
-    }
-    for (const char* holder : {"playback", "state"}) {
-        auto it = session->find(holder);
-        if (it == session->end() || !it->is_object()) {
-            continue;
-        }
-        const Json* playback = &*it;
-        if (std::string(holder) == "state") {
-            auto inner = it->find("playback");
-            if (inner == it->end() || !inner->is_object()) {
-                continue;
-            }
-            playback = &*inner;
-        }
-        auto id = playback->find("track_id");
-        if (id != playback->end() && id->is_string() && !id->get<std::string>().empty()) {
-            return QString::fromStdString(id->get<std::string>());
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 RiftScreenModel::RiftScreenModel(const PageContext& context, QObject* parent)
@@ -75,7 +48,7 @@ RiftScreenModel::~RiftScreenModel() = default;
 
 void RiftScreenModel::show(const CastState& state) {
     *state_ = state;
-    followTrack(sessionTrackId(state.lastSession));
+    followTrack(state.lastSession ? _sessionTrackId(*state.lastSession) : std::nullopt);
     Q_EMIT changed();
 }
 

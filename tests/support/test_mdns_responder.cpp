@@ -134,8 +134,7 @@ DnsPacketWriter& DnsPacketWriter::additional() {
 }
 
 DnsPacketWriter& DnsPacketWriter::record(const QString& name, quint16 type, quint32 ttl,
-                                         quint16 recordClass,
-                                         const std::function<void()>& data) {
+                                         quint16 recordClass, const std::function<void()>& data) {
     writeName(labels(name));
     putU16(body_, type);
     putU16(body_, recordClass);
@@ -177,8 +176,7 @@ DnsPacketWriter& DnsPacketWriter::txt(const QString& name, const QList<QByteArra
     });
 }
 
-DnsPacketWriter& DnsPacketWriter::a(const QString& name, const QHostAddress& address,
-                                    quint32 ttl) {
+DnsPacketWriter& DnsPacketWriter::a(const QString& name, const QHostAddress& address, quint32 ttl) {
     return record(name, typeA, ttl, 0x8001, [&] { putU32(body_, address.toIPv4Address()); });
 }
 
@@ -211,7 +209,9 @@ QString TestCastReceiver::instanceName() const {
     return label.replace('.', QStringLiteral("\\.")) + '.' + serviceName;
 }
 
-QString TestCastReceiver::hostName() const { return host + QStringLiteral(".local"); }
+QString TestCastReceiver::hostName() const {
+    return host + QStringLiteral(".local");
+}
 
 TestMdnsResponder::TestMdnsResponder(QObject* parent)
     : QObject(parent), socket_(new QUdpSocket(this)) {
@@ -223,19 +223,26 @@ TestMdnsResponder::TestMdnsResponder(QObject* parent)
 
 TestMdnsResponder::~TestMdnsResponder() = default;
 
-quint16 TestMdnsResponder::port() const { return socket_->localPort(); }
+quint16 TestMdnsResponder::port() const {
+    return socket_->localPort();
+}
 
 void TestMdnsResponder::setReceivers(QList<TestCastReceiver> receivers) {
     receivers_ = std::move(receivers);
 }
 
-void TestMdnsResponder::setAnswering(bool answering) { answering_ = answering; }
+void TestMdnsResponder::setAnswering(bool answering) {
+    answering_ = answering;
+}
 
-void TestMdnsResponder::setOnePacketPerReceiver(bool split) { split_ = split; }
+void TestMdnsResponder::setOnePacketPerReceiver(bool split) {
+    split_ = split;
+}
 
 int TestMdnsResponder::queryCount(quint16 type) const {
-    return static_cast<int>(std::count_if(queries_.begin(), queries_.end(),
-                                          [type](const ReceivedQuery& q) { return q.type == type; }));
+    return static_cast<int>(
+        std::count_if(queries_.begin(), queries_.end(),
+                      [type](const ReceivedQuery& q) { return q.type == type; }));
 }
 
 void TestMdnsResponder::onReadyRead() {
@@ -269,8 +276,7 @@ void TestMdnsResponder::writeReceivers(DnsPacketWriter& packet,
     }
     packet.additional();
     for (const TestCastReceiver& receiver : receivers) {
-        packet.srv(receiver.instanceName(), receiver.hostName(), receiver.port,
-                   ttl(receiver.ttl));
+        packet.srv(receiver.instanceName(), receiver.hostName(), receiver.port, ttl(receiver.ttl));
         packet.txt(receiver.instanceName(), receiver.txt, ttl(4500));
         if (receiver.includeAddress || goodbye) {
             packet.a(receiver.hostName(), receiver.address, ttl(receiver.ttl));

@@ -25,8 +25,7 @@ public:
     DnsPacketWriter& question(const QString& name, quint16 type);
     DnsPacketWriter& additional();
     DnsPacketWriter& ptr(const QString& name, const QString& target, quint32 ttl = 120);
-    DnsPacketWriter& srv(const QString& name, const QString& host, quint16 port,
-                         quint32 ttl = 120);
+    DnsPacketWriter& srv(const QString& name, const QString& host, quint16 port, quint32 ttl = 120);
     DnsPacketWriter& txt(const QString& name, const QList<QByteArray>& texts, quint32 ttl = 4500);
     DnsPacketWriter& a(const QString& name, const QHostAddress& address, quint32 ttl = 120);
     DnsPacketWriter& aaaa(const QString& name, const QHostAddress& address, quint32 ttl = 120);
@@ -57,12 +56,12 @@ private:
 
 // A Google Cast receiver as the responder announces it.
 struct TestCastReceiver {
-    QString instance;         // first label of "<instance>._googlecast._tcp.local"
-    QString host;             // first label of the SRV target "<host>.local"
+    QString instance;  // first label of "<instance>._googlecast._tcp.local"
+    QString host;      // first label of the SRV target "<host>.local"
     QHostAddress address{QHostAddress::LocalHost};
     quint16 port = 8009;
-    QList<QByteArray> txt;    // "id=…", "fn=…", …
-    quint32 ttl = 120;        // PTR, SRV and A; TXT uses 4500
+    QList<QByteArray> txt;       // "id=…", "fn=…", …
+    quint32 ttl = 120;           // PTR, SRV and A; TXT uses 4500
     bool includeAddress = true;  // the A record rides with the PTR answer
     // Announced only under this subtype ("<sub>._sub._googlecast._tcp.local")
     // instead of the service itself.

@@ -30,22 +30,22 @@ QByteArray recordKey(const mdns::MdnsRecord& record) {
     QByteArray key = mdns::nameText(record.name).toUtf8();
     key.append('\0').append(QByteArray::number(record.type)).append('\0');
     switch (record.type) {
-    case mdns::typePtr:
-        key.append(mdns::nameText(record.target).toUtf8());
-        break;
-    case mdns::typeSrv:
-        key.append(QByteArray::number(record.port))
-            .append(' ')
-            .append(mdns::nameText(record.target).toUtf8());
-        break;
-    case mdns::typeTxt:
-        for (const QByteArray& text : record.texts) {
-            key.append(QByteArray::number(text.size())).append(':').append(text);
-        }
-        break;
-    default:
-        key.append(record.address.toString().toUtf8());
-        break;
+        case mdns::typePtr:
+            key.append(mdns::nameText(record.target).toUtf8());
+            break;
+        case mdns::typeSrv:
+            key.append(QByteArray::number(record.port))
+                .append(' ')
+                .append(mdns::nameText(record.target).toUtf8());
+            break;
+        case mdns::typeTxt:
+            for (const QByteArray& text : record.texts) {
+                key.append(QByteArray::number(text.size())).append(':').append(text);
+            }
+            break;
+        default:
+            key.append(record.address.toString().toUtf8());
+            break;
     }
     return key;
 }
@@ -127,9 +127,8 @@ struct MdnsCastBrowser::Private {
                 destination.setScopeId(iface.name());
             }
             const quint64 ownRun = run;
-            QObject::connect(socket, &QUdpSocket::readyRead, q, [this, socket, ownRun] {
-                receive(socket, ownRun);
-            });
+            QObject::connect(socket, &QUdpSocket::readyRead, q,
+                             [this, socket, ownRun] { receive(socket, ownRun); });
             sockets.append({socket, iface, destination});
         }
     }
@@ -148,8 +147,8 @@ struct MdnsCastBrowser::Private {
 
     void send(const QByteArray& query) {
         for (const Socket& entry : sockets) {
-            if (entry.socket &&
-                entry.socket->writeDatagram(query, entry.destination, options.destinationPort) < 0) {
+            if (entry.socket && entry.socket->writeDatagram(query, entry.destination,
+                                                            options.destinationPort) < 0) {
                 qCInfo(lcMdns) << "query not sent on" << entry.iface.name() << ":"
                                << entry.socket->errorString();
             }
@@ -199,8 +198,7 @@ struct MdnsCastBrowser::Private {
         cache.insert(key, entry);
     }
 
-    bool isLiveSrvTarget(const mdns::DnsName& host,
-                         const QList<mdns::MdnsRecord>& fresh) const {
+    bool isLiveSrvTarget(const mdns::DnsName& host, const QList<mdns::MdnsRecord>& fresh) const {
         auto matches = [&](const mdns::MdnsRecord& r) {
             return r.type == mdns::typeSrv && r.ttl > 0 && mdns::sameName(r.target, host);
         };
@@ -214,11 +212,10 @@ struct MdnsCastBrowser::Private {
         // The service's records first, then the addresses of the hosts they
         // name: an address nobody pointed at is not kept.
         for (const mdns::MdnsRecord& record : response.records) {
-            const bool wanted =
-                (record.type == mdns::typePtr &&
-                 mdns::sameName(record.name, mdns::castServiceName())) ||
-                ((record.type == mdns::typeSrv || record.type == mdns::typeTxt) &&
-                 mdns::isCastServiceInstance(record.name));
+            const bool wanted = (record.type == mdns::typePtr &&
+                                 mdns::sameName(record.name, mdns::castServiceName())) ||
+                                ((record.type == mdns::typeSrv || record.type == mdns::typeTxt) &&
+                                 mdns::isCastServiceInstance(record.name));
             if (wanted) {
                 store(record, at);
             }
@@ -264,7 +261,8 @@ struct MdnsCastBrowser::Private {
                 continue;
             }
             const QString host = mdns::nameText(entry.record.target);
-            if (asked.contains(host) || (hostsWithAddress.contains(host) && !hostsDue.contains(host))) {
+            if (asked.contains(host) ||
+                (hostsWithAddress.contains(host) && !hostsDue.contains(host))) {
                 continue;
             }
             const auto last = addressAskedAt.constFind(host);
@@ -284,11 +282,10 @@ struct MdnsCastBrowser::Private {
         for (Entry& entry : cache) {
             while (entry.refreshAt <= at) {
                 entry.refreshStep += 1;
-                entry.refreshAt = entry.refreshStep > 3 ? never
-                                                        : entry.receivedAt +
-                                                              entry.lifetimeMs *
-                                                                  (80 + 5 * entry.refreshStep) /
-                                                                  100;
+                entry.refreshAt =
+                    entry.refreshStep > 3
+                        ? never
+                        : entry.receivedAt + entry.lifetimeMs * (80 + 5 * entry.refreshStep) / 100;
             }
         }
         if (at >= backoffAt) {
@@ -306,13 +303,13 @@ struct MdnsCastBrowser::Private {
             nextQuery = std::min(nextQuery, entry.refreshAt);
             nextExpiry = std::min(nextExpiry, entry.expiresAt);
         }
-        queryTimer = clock->singleShot(Ms(std::max<qint64>(0, nextQuery - at)),
-                                       [this] { queryRound(); });
+        queryTimer =
+            clock->singleShot(Ms(std::max<qint64>(0, nextQuery - at)), [this] { queryRound(); });
         if (nextExpiry == never) {
             expiryTimer.cancel();
         } else {
-            expiryTimer = clock->singleShot(Ms(std::max<qint64>(0, nextExpiry - at)),
-                                            [this] { update(); });
+            expiryTimer =
+                clock->singleShot(Ms(std::max<qint64>(0, nextExpiry - at)), [this] { update(); });
         }
     }
 
@@ -350,11 +347,12 @@ MdnsCastBrowser::MdnsCastBrowser(Options options, QObject* parent)
     d->q = this;
     d->options = std::move(options);
     d->clock = d->options.clock ? d->options.clock : std::make_shared<SystemClock>();
-    d->random =
-        d->options.random ? d->options.random : std::make_shared<SeededUniformRandom>();
+    d->random = d->options.random ? d->options.random : std::make_shared<SeededUniformRandom>();
 }
 
-MdnsCastBrowser::~MdnsCastBrowser() { d->halt(); }
+MdnsCastBrowser::~MdnsCastBrowser() {
+    d->halt();
+}
 
 std::shared_ptr<CastDiscovery> MdnsCastBrowser::start() {
     stop();
@@ -396,14 +394,18 @@ void MdnsCastBrowser::stop() {
     Q_EMIT listener->finished();
 }
 
-bool MdnsCastBrowser::isRunning() const { return d->running; }
+bool MdnsCastBrowser::isRunning() const {
+    return d->running;
+}
 
-QList<CastDevice> MdnsCastBrowser::devices() const { return d->devices; }
+QList<CastDevice> MdnsCastBrowser::devices() const {
+    return d->devices;
+}
 
 QList<QNetworkInterface> MdnsCastBrowser::suitableInterfaces() {
     QList<QNetworkInterface> suitable;
-    const auto wanted = QNetworkInterface::IsUp | QNetworkInterface::IsRunning |
-                        QNetworkInterface::CanMulticast;
+    const auto wanted =
+        QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
         if ((iface.flags() & wanted) == wanted &&
             !iface.flags().testFlag(QNetworkInterface::IsLoopBack)) {

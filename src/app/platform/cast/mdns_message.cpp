@@ -36,7 +36,8 @@ public:
     qsizetype size() const { return data_.size(); }
 
     bool has(qsizetype offset, qsizetype count) const {
-        return offset >= 0 && count >= 0 && offset <= data_.size() && count <= data_.size() - offset;
+        return offset >= 0 && count >= 0 && offset <= data_.size() &&
+               count <= data_.size() - offset;
     }
     quint8 u8(qsizetype offset) const { return static_cast<quint8>(data_[offset]); }
     quint16 u16(qsizetype offset) const {
@@ -106,63 +107,63 @@ private:
 bool readRecordData(const Reader& in, qsizetype start, qsizetype length, MdnsRecord& record) {
     const qsizetype end = start + length;
     switch (record.type) {
-    case typeA:
-        if (length != 4) {
-            return false;
-        }
-        record.address = QHostAddress(in.u32(start));
-        return true;
-    case typeAaaa: {
-        if (length != 16) {
-            return false;
-        }
-        Q_IPV6ADDR bytes;
-        for (int i = 0; i < 16; ++i) {
-            bytes[i] = in.u8(start + i);
-        }
-        record.address = QHostAddress(bytes);
-        return true;
-    }
-    case typePtr: {
-        qsizetype after = 0;
-        auto target = in.name(start, &after);
-        if (!target || after != end) {
-            return false;
-        }
-        record.target = *target;
-        return true;
-    }
-    case typeSrv: {
-        if (length < 7) {
-            return false;
-        }
-        record.priority = in.u16(start);
-        record.weight = in.u16(start + 2);
-        record.port = in.u16(start + 4);
-        qsizetype after = 0;
-        auto target = in.name(start + 6, &after);
-        if (!target || after != end) {
-            return false;
-        }
-        record.target = *target;
-        return true;
-    }
-    case typeTxt: {
-        qsizetype pos = start;
-        while (pos < end) {
-            const quint8 size = in.u8(pos);
-            if (size > end - pos - 1) {
+        case typeA:
+            if (length != 4) {
                 return false;
             }
-            if (size > 0) {
-                record.texts.append(in.bytes(pos + 1, size));
+            record.address = QHostAddress(in.u32(start));
+            return true;
+        case typeAaaa: {
+            if (length != 16) {
+                return false;
             }
-            pos += 1 + size;
+            Q_IPV6ADDR bytes;
+            for (int i = 0; i < 16; ++i) {
+                bytes[i] = in.u8(start + i);
+            }
+            record.address = QHostAddress(bytes);
+            return true;
         }
-        return true;
-    }
-    default:
-        return false;
+        case typePtr: {
+            qsizetype after = 0;
+            auto target = in.name(start, &after);
+            if (!target || after != end) {
+                return false;
+            }
+            record.target = *target;
+            return true;
+        }
+        case typeSrv: {
+            if (length < 7) {
+                return false;
+            }
+            record.priority = in.u16(start);
+            record.weight = in.u16(start + 2);
+            record.port = in.u16(start + 4);
+            qsizetype after = 0;
+            auto target = in.name(start + 6, &after);
+            if (!target || after != end) {
+                return false;
+            }
+            record.target = *target;
+            return true;
+        }
+        case typeTxt: {
+            qsizetype pos = start;
+            while (pos < end) {
+                const quint8 size = in.u8(pos);
+                if (size > end - pos - 1) {
+                    return false;
+                }
+                if (size > 0) {
+                    record.texts.append(in.bytes(pos + 1, size));
+                }
+                pos += 1 + size;
+            }
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

@@ -1,0 +1,246 @@
+// The Cast media proxy: throughput of a 100 MB file streamed from a loopback
+// upstream through the proxy to a loopback client, against the same client
+// fetching it from upstream directly, and the process's peak memory while the
+// proxy streams, which must not grow with the size of the file.
+//
+//   build/bench/cast_proxy_bench
+//
+// Upstream and the client each run on their own thread; the proxy runs on
+// the main thread, as it does in the app.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "core/utils/random.h"
+#include "platform/cast/cast_media_proxy_server.h"
+
+namespace {
+
+using namespace vorelune;
+
+constexpr qint64 kSize = 100LL * 1000 * 1000;
+constexpr qint64 kBlock = 1 << 20;
+// How far upstream runs ahead of its client.
+constexpr qint64 kAhead = 4 * kBlock;
+
+QByteArray generatedBlock() {
+    QByteArray block(kBlock, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (qint64 i = 0; i < kBlock; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        block[i] = static_cast<char>(x & 0xff);
+    }
+    return block;
+}
+
+// Upstream: one HTTP/1.1 answer of `size` bytes per connection, streamed as
+// the socket drains.
+class StreamingServer : public QObject {
+public:
+    StreamingServer(QByteArray block, qint64 size) : block_(std::move(block)), size_(size) {
+        connect(&server_, &QTcpServer::newConnection, this, &StreamingServer::accept);
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void accept() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            auto request = std::make_shared<QByteArray>();
+            auto left = std::make_shared<qint64>(-1);
+            auto feed = [this, socket, left] {
+                while (*left > 0 && socket->bytesToWrite() < kAhead) {
+                    const qint64 n = std::min(*left, kBlock);
+                    socket->write(block_.constData(), n);
+                    *left -= n;
+                }
+                if (*left == 0 && socket->bytesToWrite() == 0) {
+                    socket->disconnectFromHost();
+                }
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, left, feed] {
+                request->append(socket->readAll());
+                if (*left < 0 && request->contains("\r\n\r\n")) {
+                    *left = size_;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(size_) + "\r\nConnection: close\r\n\r\n");
+                    feed();
+                }
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    // A child, so that it moves to the server's thread with it.
+    QTcpServer server_{this};
+    QByteArray block_;
+    qint64 size_;
+};
+
+// The client: fetches one URL and counts the body, throwing it away.
+class Sink : public QObject {
+public:
+    void fetch(QString host, quint16 port, QByteArray path) {
+        socket_ = new QTcpSocket(this);
+        connect(socket_, &QTcpSocket::connected, this,
+                [this, path] { socket_->write("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"); });
+        connect(socket_, &QTcpSocket::readyRead, this, [this] {
+            const QByteArray bytes = socket_->readAll();
+            if (!headSeen_) {
+                head_ += bytes;
+                const qsizetype end = head_.indexOf("\r\n\r\n");
+                if (end >= 0) {
+                    headSeen_ = true;
+                    body += head_.size() - end - 4;
+                }
+                return;
+            }
+            body += bytes.size();
+        });
+        connect(socket_, &QTcpSocket::disconnected, this, [this] { done = true; });
+        connect(socket_, &QTcpSocket::errorOccurred, this, [this] { done = true; });
+        socket_->connectToHost(host, port);
+    }
+
+    std::atomic<qint64> body{0};
+    std::atomic<bool> done{false};
+
+private:
+    QTcpSocket* socket_ = nullptr;
+    QByteArray head_;
+    bool headSeen_ = false;
+};
+
+double statusMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak over from the current resident size (Linux 4.0 and later).
+void resetPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+    }
+}
+
+struct Fetched {
+    qint64 bytes = 0;
+    double seconds = 0;
+};
+
+// Fetches `path` from host:port on the client's thread while the main
+// thread's event loop runs (the proxy's, when it is the target).
+Fetched fetch(const QString& host, quint16 port, const QByteArray& path) {
+    QThread thread;
+    auto* sink = new Sink;
+    sink->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, sink, &QObject::deleteLater);
+    thread.start();
+    QElapsedTimer timer;
+    timer.start();
+    QMetaObject::invokeMethod(sink, [sink, host, port, path] { sink->fetch(host, port, path); });
+    while (!sink->done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    Fetched fetched{sink->body, static_cast<double>(timer.nsecsElapsed()) / 1e9};
+    thread.quit();
+    thread.wait();
+    return fetched;
+}
+
+struct Figures {
+    double directMbps = 0;
+    double proxiedMbps = 0;
+    double baselineMb = 0;
+    double peakMb = 0;
+    bool complete = false;
+};
+Figures figures;
+
+void BM_CastProxyThroughput(benchmark::State& state) {
+    const QByteArray block = generatedBlock();
+    QThread upstreamThread;
+    auto* upstream = new StreamingServer(block, kSize);
+    upstream->moveToThread(&upstreamThread);
+    QObject::connect(&upstreamThread, &QThread::finished, upstream, &QObject::deleteLater);
+    upstreamThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        upstream, [&] { listening = upstream->listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening) {
+        state.SkipWithError("no loopback port");
+        return;
+    }
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/stream/7").arg(upstream->port());
+
+    CastMediaProxyServer proxy(std::make_shared<SystemSecureRandom>());
+    if (!proxy.listen(QHostAddress::LocalHost)) {
+        state.SkipWithError("the proxy cannot listen");
+        return;
+    }
+    const QUrl local = proxy.registerRemote(QUrl(remote), {{"Authorization", "Bearer bench"}});
+
+    for (auto _ : state) {
+        const Fetched direct = fetch(QStringLiteral("127.0.0.1"), upstream->port(), "/stream/7");
+        figures.baselineMb = statusMb("VmRSS:");
+        resetPeak();
+        const Fetched proxied =
+            fetch(local.host(), proxy.port(), local.path(QUrl::FullyEncoded).toLatin1());
+        figures.peakMb = statusMb("VmHWM:");
+        figures.directMbps = static_cast<double>(direct.bytes) / 1e6 / direct.seconds;
+        figures.proxiedMbps = static_cast<double>(proxied.bytes) / 1e6 / proxied.seconds;
+        figures.complete = direct.bytes == kSize && proxied.bytes == kSize;
+        state.SetIterationTime(proxied.seconds);
+    }
+    state.counters["direct_MBps"] = figures.directMbps;
+    state.counters["proxied_MBps"] = figures.proxiedMbps;
+    state.counters["proxied_over_direct"] = figures.proxiedMbps / figures.directMbps;
+    state.counters["peak_MB"] = figures.peakMb;
+    if (!figures.complete) {
+        state.SkipWithError("a transfer was incomplete");
+    }
+
+    proxy.close();
+    upstreamThread.quit();
+    upstreamThread.wait();
+}
+BENCHMARK(BM_CastProxyThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n100 MB from a loopback upstream to a loopback client:\n");
+    std::printf("  fetched directly:    %8.1f MB/s\n", figures.directMbps);
+    std::printf("  through the proxy:   %8.1f MB/s\n", figures.proxiedMbps);
+    std::printf("  proxy / direct:      %8.2f\n", figures.proxiedMbps / figures.directMbps);
+    std::printf("  resident before:     %8.1f MB\n", figures.baselineMb);
+    std::printf("  peak while proxying: %8.1f MB (VmHWM)\n", figures.peakMb);
+    return figures.complete ? 0 : 1;
+}

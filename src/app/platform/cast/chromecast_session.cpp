@@ -361,29 +361,33 @@ ChromecastSession::~ChromecastSession() {
 
 namespace {
 
-// Sends through `send` (given the request id) and waits for the answer that
-// `match` recognises. Throws CastError on rejection, time-out or loss.
-QCoro::Task<QJsonObject> awaitReply(
-    QPointer<ChromecastSession> self, QList<QPointer<PendingRequest>>* registry,
-    std::shared_ptr<Clock> clock, Ms timeout, QString rejectText,
-    std::function<Verdict(const CastChannelMessage&, const QJsonObject&)> match,
-    std::function<void()> send) {
+using Matcher = std::function<Verdict(const CastChannelMessage&, const QJsonObject&)>;
+
+// Registers a request that waits for the answer `match` recognises. The caller
+// sends it, waits for done() and takes the outcome with replyOf(). (No
+// coroutine here: GCC 12 mishandles lambdas passed by value into one.)
+std::unique_ptr<PendingRequest> expectReply(QList<QPointer<PendingRequest>>& registry, Clock& clock,
+                                            Ms timeout, const QString& rejectText, Matcher match) {
     auto request = std::make_unique<PendingRequest>();
     PendingRequest* r = request.get();
     r->match = std::move(match);
-    r->rejectText = std::move(rejectText);
-    r->timeout = clock->singleShot(timeout, [r] { r->settle(kNoAnswer); });
-    registry->append(QPointer<PendingRequest>(r));
-    send();
-    co_await qCoro(r, &PendingRequest::done);
-    if (!self || r->sessionGone) {
+    r->rejectText = rejectText;
+    r->timeout = clock.singleShot(timeout, [r] { r->settle(kNoAnswer); });
+    registry.append(QPointer<PendingRequest>(r));
+    return request;
+}
+
+// The answer of a settled request; throws CastError on rejection, time-out or loss.
+QJsonObject replyOf(const QPointer<ChromecastSession>& self, PendingRequest& request,
+                    QList<QPointer<PendingRequest>>* registry) {
+    if (!self || request.sessionGone) {
         throw CastError(kLost);
     }
-    registry->removeAll(QPointer<PendingRequest>(r));
-    if (r->failure) {
-        throw CastError(*r->failure);
+    registry->removeAll(QPointer<PendingRequest>(&request));
+    if (request.failure) {
+        throw CastError(*request.failure);
     }
-    co_return r->reply;
+    return request.reply;
 }
 
 }  // namespace
@@ -411,8 +415,9 @@ QCoro::Task<> ChromecastSession::open(QHostAddress address, quint16 port) {
         d->channel->connectTo(kReceiver0);
 
         const qint64 statusId = d->newRequestId();
-        const QJsonObject status = co_await awaitReply(
-            self, &d->pending, d->clock, d->options.requestTimeout, kNoAnswer,
+        auto* registry = &d->pending;
+        auto statusRequest = expectReply(
+            d->pending, *d->clock, d->options.requestTimeout, kNoAnswer,
             [statusId](const CastChannelMessage& message, const QJsonObject& payload) {
                 if (message.nameSpace != QLatin1String(castns::receiver) ||
                     requestIdOf(payload) != statusId) {
@@ -420,17 +425,17 @@ QCoro::Task<> ChromecastSession::open(QHostAddress address, quint16 port) {
                 }
                 return typeOf(payload) == QLatin1String("RECEIVER_STATUS") ? Verdict::accept
                                                                            : Verdict::reject;
-            },
-            [this, statusId] {
-                d->channel->send(kReceiver0, QString::fromLatin1(castns::receiver),
-                                 QJsonObject{{QStringLiteral("type"), QStringLiteral("GET_STATUS")},
-                                             {QStringLiteral("requestId"), statusId}});
             });
+        d->channel->send(kReceiver0, QString::fromLatin1(castns::receiver),
+                         QJsonObject{{QStringLiteral("type"), QStringLiteral("GET_STATUS")},
+                                     {QStringLiteral("requestId"), statusId}});
+        co_await qCoro(statusRequest.get(), &PendingRequest::done);
+        const QJsonObject status = replyOf(self, *statusRequest, registry);
         std::optional<QJsonObject> app = mediaApp(status);
         if (!app) {
             const qint64 launchId = d->newRequestId();
-            const QJsonObject launched = co_await awaitReply(
-                self, &d->pending, d->clock, d->options.launchTimeout, kLaunchFailed,
+            auto launchRequest = expectReply(
+                d->pending, *d->clock, d->options.launchTimeout, kLaunchFailed,
                 [launchId](const CastChannelMessage& message, const QJsonObject& payload) {
                     if (message.nameSpace != QLatin1String(castns::receiver)) {
                         return Verdict::pass;
@@ -447,14 +452,14 @@ QCoro::Task<> ChromecastSession::open(QHostAddress address, quint16 port) {
                         return Verdict::reject;
                     }
                     return Verdict::pass;
-                },
-                [this, launchId] {
-                    d->channel->send(
-                        kReceiver0, QString::fromLatin1(castns::receiver),
-                        QJsonObject{{QStringLiteral("type"), QStringLiteral("LAUNCH")},
-                                    {QStringLiteral("appId"), QLatin1String(mediaReceiverAppId)},
-                                    {QStringLiteral("requestId"), launchId}});
                 });
+            d->channel->send(
+                kReceiver0, QString::fromLatin1(castns::receiver),
+                QJsonObject{{QStringLiteral("type"), QStringLiteral("LAUNCH")},
+                            {QStringLiteral("appId"), QLatin1String(mediaReceiverAppId)},
+                            {QStringLiteral("requestId"), launchId}});
+            co_await qCoro(launchRequest.get(), &PendingRequest::done);
+            const QJsonObject launched = replyOf(self, *launchRequest, registry);
             app = mediaApp(launched);
         }
         d->appSessionId = app->value(QLatin1String("sessionId")).toString();
@@ -591,12 +596,13 @@ QCoro::Task<> ChromecastSession::load(CastMedia media) {
         return Verdict::pass;
     };
 
+    auto* registry = &d->pending;
+    auto pending =
+        expectReply(d->pending, *d->clock, d->options.loadTimeout, kRefusedMedia, std::move(match));
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    co_await qCoro(pending.get(), &PendingRequest::done);
     try {
-        co_await awaitReply(self, &d->pending, d->clock, d->options.loadTimeout, kRefusedMedia,
-                            std::move(match), [this, request] {
-                                d->channel->send(d->transportId, QString::fromLatin1(castns::media),
-                                                 request);
-                            });
+        replyOf(self, *pending, registry);
     } catch (const CastError&) {
         // A newer load took over: the session's state is its business.
         if (self && !d->ended && d->loadRequestId == loadId) {
@@ -634,11 +640,13 @@ QCoro::Task<> ChromecastSession::play() {
     const QJsonObject request{{QStringLiteral("type"), QStringLiteral("PLAY")},
                               {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
                               {QStringLiteral("requestId"), id}};
-    co_await awaitReply(
-        QPointer<ChromecastSession>(this), &d->pending, d->clock, d->options.requestTimeout,
-        kRefusedCommand, commandMatch(d->transportId, id), [this, request] {
-            d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
-        });
+    QPointer<ChromecastSession> self(this);
+    auto* registry = &d->pending;
+    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
+                               commandMatch(d->transportId, id));
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    co_await qCoro(pending.get(), &PendingRequest::done);
+    replyOf(self, *pending, registry);
 }
 
 QCoro::Task<> ChromecastSession::pause() {
@@ -652,11 +660,13 @@ QCoro::Task<> ChromecastSession::pause() {
     const QJsonObject request{{QStringLiteral("type"), QStringLiteral("PAUSE")},
                               {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
                               {QStringLiteral("requestId"), id}};
-    co_await awaitReply(
-        QPointer<ChromecastSession>(this), &d->pending, d->clock, d->options.requestTimeout,
-        kRefusedCommand, commandMatch(d->transportId, id), [this, request] {
-            d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
-        });
+    QPointer<ChromecastSession> self(this);
+    auto* registry = &d->pending;
+    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
+                               commandMatch(d->transportId, id));
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    co_await qCoro(pending.get(), &PendingRequest::done);
+    replyOf(self, *pending, registry);
 }
 
 QCoro::Task<> ChromecastSession::seek(Ms position) {
@@ -672,16 +682,16 @@ QCoro::Task<> ChromecastSession::seek(Ms position) {
                               {QStringLiteral("currentTime"), msToSeconds(position)},
                               {QStringLiteral("requestId"), id}};
     QPointer<ChromecastSession> self(this);
-    auto reply = awaitReply(self, &d->pending, d->clock, d->options.requestTimeout, kRefusedCommand,
-                            commandMatch(d->transportId, id), [this, request] {
-                                d->channel->send(d->transportId, QString::fromLatin1(castns::media),
-                                                 request);
-                            });
+    auto* registry = &d->pending;
+    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
+                               commandMatch(d->transportId, id));
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
     // The target is the position from now on, until the receiver says otherwise.
     d->t0 = msToSeconds(std::max(position, Ms{0}));
     d->m0 = d->clock->nowMs();
     d->reportPosition();
-    co_await std::move(reply);
+    co_await qCoro(pending.get(), &PendingRequest::done);
+    replyOf(self, *pending, registry);
 }
 
 QCoro::Task<> ChromecastSession::stop() {
@@ -696,11 +706,13 @@ QCoro::Task<> ChromecastSession::stop() {
     const QJsonObject request{{QStringLiteral("type"), QStringLiteral("STOP")},
                               {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
                               {QStringLiteral("requestId"), id}};
-    co_await awaitReply(
-        QPointer<ChromecastSession>(this), &d->pending, d->clock, d->options.requestTimeout,
-        kRefusedCommand, commandMatch(d->transportId, id), [this, request] {
-            d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
-        });
+    QPointer<ChromecastSession> self(this);
+    auto* registry = &d->pending;
+    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
+                               commandMatch(d->transportId, id));
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    co_await qCoro(pending.get(), &PendingRequest::done);
+    replyOf(self, *pending, registry);
 }
 
 QCoro::Task<> ChromecastSession::disconnect() {

@@ -67,8 +67,10 @@ QByteArray encodeCastFrame(const CastChannelMessage& message) {
 
 std::optional<CastChannelMessage> decodeCastMessage(const QByteArray& body) {
     pb::CastMessage in;
-    // Fails on missing required fields as well as on malformed bytes.
-    if (!in.ParseFromArray(body.constData(), static_cast<int>(body.size()))) {
+    // Malformed bytes and missing required fields both fail; checked here
+    // rather than by ParseFromArray, which would also log each failure.
+    if (!in.ParsePartialFromArray(body.constData(), static_cast<int>(body.size())) ||
+        !in.IsInitialized()) {
         return std::nullopt;
     }
     CastChannelMessage message;

@@ -16,6 +16,7 @@
 #include "core/theme/theme_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
+#include "features/cast/presentation/cast_sheet_model.h"
 #include "platform/cover_image_provider.h"
 #include "platform/cover_network_cache.h"
 #include "platform/mpv_audio_engine.h"
@@ -127,6 +128,8 @@ QCoro::Task<> appMain(ViewController& controller) {
     for (auto& service : platformOverrides(controller.registry())) {
         overrides.push_back(std::move(service));
     }
+    // The player screens cast through the Google Cast controller.
+    overrides.push_back(googleCastRouteOverride());
     runtime->container = std::make_unique<di::Container>(std::move(overrides));
 
     // Covers: the views ask the platform's cache through the image provider;

@@ -348,10 +348,13 @@ TEST_F(MdnsBrowserTest, RestartingBeginsAFreshList) {
 
 TEST(MdnsBrowserInterfaces, SuitableInterfacesCanMulticastAndAreNotLoopback) {
     for (const QNetworkInterface& iface : MdnsCastBrowser::suitableInterfaces()) {
-        EXPECT_TRUE(iface.flags().testFlag(QNetworkInterface::CanMulticast)) << iface.name().toStdString();
+        EXPECT_TRUE(iface.flags().testFlag(QNetworkInterface::CanMulticast))
+            << iface.name().toStdString();
         EXPECT_TRUE(iface.flags().testFlag(QNetworkInterface::IsUp)) << iface.name().toStdString();
-        EXPECT_TRUE(iface.flags().testFlag(QNetworkInterface::IsRunning)) << iface.name().toStdString();
-        EXPECT_FALSE(iface.flags().testFlag(QNetworkInterface::IsLoopBack)) << iface.name().toStdString();
+        EXPECT_TRUE(iface.flags().testFlag(QNetworkInterface::IsRunning))
+            << iface.name().toStdString();
+        EXPECT_FALSE(iface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            << iface.name().toStdString();
     }
 }
 

@@ -204,6 +204,9 @@ void BM_CastProxyThroughput(benchmark::State& state) {
     const QUrl local = proxy.registerRemote(QUrl(remote), {{"Authorization", "Bearer bench"}});
 
     for (auto _ : state) {
+        // Warms the loopback path up: the first transfer of the process is
+        // slower whichever way it goes.
+        fetch(QStringLiteral("127.0.0.1"), upstream->port(), "/stream/7");
         const Fetched direct = fetch(QStringLiteral("127.0.0.1"), upstream->port(), "/stream/7");
         figures.baselineMb = statusMb("VmRSS:");
         resetPeak();

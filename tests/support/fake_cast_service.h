@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -113,8 +114,8 @@ class FakeCastServiceFactory final : public CastServiceFactory {
 public:
     std::unique_ptr<CastService> create(std::shared_ptr<CastMediaTransformer> transformer) override;
 
-    // The service made last; owned by whoever called create().
-    FakeCastService* service = nullptr;
+    // The service made last, while it lives; owned by whoever called create().
+    QPointer<FakeCastService> service;
 };
 
 // A proxy that makes recognisable local URLs and records what it was given.

@@ -88,12 +88,14 @@ protected:
 
     ChromecastSessionOptions fastOptions() const {
         ChromecastSessionOptions options;
-        options.channel.connectTimeout = 2s;
+        // Generous where time is not what a test is about: sanitizers and
+        // valgrind slow the handshake down a lot.
+        options.channel.connectTimeout = 8s;
         options.channel.pingInterval = 200ms;
-        options.channel.livenessTimeout = 1500ms;
-        options.launchTimeout = 2s;
-        options.loadTimeout = 3s;
-        options.requestTimeout = 2s;
+        options.channel.livenessTimeout = 3s;
+        options.launchTimeout = 5s;
+        options.loadTimeout = 5s;
+        options.requestTimeout = 5s;
         options.positionInterval = 50ms;
         options.statusPollInterval = 300ms;
         return options;

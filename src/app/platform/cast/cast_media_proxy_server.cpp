@@ -307,10 +307,14 @@ private:
             return;
         }
         if (reply_->error() != QNetworkReply::NoError) {
-            // The status line is gone already: a cut answer is how the client
-            // learns that the body is incomplete.
+            // The status line is gone already: a body shorter than announced
+            // is how the client learns that it is incomplete.
             qCInfo(lcCastProxy) << "proxy: upstream failed mid-body" << reply_->error();
-            clientGone();
+            while (reply_->bytesAvailable() > 0) {
+                socket_->write(reply_->read(kReadPiece));
+            }
+            releaseUpstream();
+            finish();
             return;
         }
         upstreamDone_ = true;
@@ -391,7 +395,9 @@ private:
         if (QNetworkReply* reply = reply_.data()) {
             reply_ = nullptr;
             reply->disconnect(this);
-            reply->abort();
+            if (!reply->isFinished()) {
+                reply->abort();
+            }
             reply->deleteLater();
         }
     }

@@ -48,7 +48,11 @@ Popup {
         radius: 16
     }
 
-    contentItem: Flickable {
+    Flickable {
+        id: flick
+
+        anchors.fill: parent
+        implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -57,7 +61,7 @@ Popup {
         ColumnLayout {
             id: column
 
-            width: parent.width
+            width: flick.width
             spacing: 12
 
             // Header.

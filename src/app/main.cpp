@@ -11,12 +11,14 @@
 #include "app_screens.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/player.h"
+#include "core/cast/cast_client.h"
 #include "core/images/cover_image_cache.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/cast/presentation/cast_sheet_model.h"
+#include "platform/cast/google_cast_service.h"
 #include "platform/cover_image_provider.h"
 #include "platform/cover_network_cache.h"
 #include "platform/mpv_audio_engine.h"
@@ -69,6 +71,11 @@ std::vector<di::Override> platformOverrides(const PluginRegistry& registry) {
         overrides.push_back(di::overrideWithValue(
             coverImageCacheProvider,
             std::shared_ptr<CoverImageCache>(covers, [](CoverImageCache*) {})));
+    }
+    if (auto* cast = registry.find<GoogleCastServiceFactory>(plugins::kCast)) {
+        overrides.push_back(di::overrideWithValue(
+            castServiceFactoryProvider,
+            std::shared_ptr<CastServiceFactory>(cast, [](CastServiceFactory*) {})));
     }
     return overrides;
 }

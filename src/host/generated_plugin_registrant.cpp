@@ -10,6 +10,7 @@ void registerGeneratedPlugins(PluginRegistry& registry, QQuickWindow* window) {
     registry.registerPlugin(kPreferences, registerPreferences);
     registry.registerPlugin(kCoverImages, registerCoverImages);
     registry.registerPlugin(kUrlLauncher, registerUrlLauncher);
+    registry.registerPlugin(kCast, registerCast);
     registry.registerPlugin(kWindowManager, [window](PluginRegistrar& registrar) {
         registerWindowManager(registrar, window);
     });

@@ -204,12 +204,12 @@ QByteArray DnsPacketWriter::packet() const {
     return out + body_;
 }
 
-QString TestCastReceiver::instanceName() const {
+QString AnnouncedCastDevice::instanceName() const {
     QString label = instance;
     return label.replace('.', QStringLiteral("\\.")) + '.' + serviceName;
 }
 
-QString TestCastReceiver::hostName() const {
+QString AnnouncedCastDevice::hostName() const {
     return host + QStringLiteral(".local");
 }
 
@@ -227,7 +227,7 @@ quint16 TestMdnsResponder::port() const {
     return socket_->localPort();
 }
 
-void TestMdnsResponder::setReceivers(QList<TestCastReceiver> receivers) {
+void TestMdnsResponder::setReceivers(QList<AnnouncedCastDevice> receivers) {
     receivers_ = std::move(receivers);
 }
 
@@ -264,10 +264,10 @@ void TestMdnsResponder::onReadyRead() {
 }
 
 void TestMdnsResponder::writeReceivers(DnsPacketWriter& packet,
-                                       const QList<TestCastReceiver>& receivers,
+                                       const QList<AnnouncedCastDevice>& receivers,
                                        bool goodbye) const {
     auto ttl = [goodbye](quint32 value) { return goodbye ? 0 : value; };
-    for (const TestCastReceiver& receiver : receivers) {
+    for (const AnnouncedCastDevice& receiver : receivers) {
         const QString pointerName =
             receiver.subtypeOnly.isEmpty()
                 ? serviceName
@@ -275,7 +275,7 @@ void TestMdnsResponder::writeReceivers(DnsPacketWriter& packet,
         packet.ptr(pointerName, receiver.instanceName(), ttl(receiver.ttl));
     }
     packet.additional();
-    for (const TestCastReceiver& receiver : receivers) {
+    for (const AnnouncedCastDevice& receiver : receivers) {
         packet.srv(receiver.instanceName(), receiver.hostName(), receiver.port, ttl(receiver.ttl));
         packet.txt(receiver.instanceName(), receiver.txt, ttl(4500));
         if (receiver.includeAddress || goodbye) {
@@ -294,7 +294,7 @@ void TestMdnsResponder::answer(const ReceivedQuery& query, const QHostAddress& t
     if (query.type == typePtr && query.name.compare(serviceName, Qt::CaseInsensitive) == 0 &&
         !receivers_.isEmpty()) {
         if (split_) {
-            for (const TestCastReceiver& receiver : receivers_) {
+            for (const AnnouncedCastDevice& receiver : receivers_) {
                 DnsPacketWriter packet = reply();
                 writeReceivers(packet, {receiver}, false);
                 packets.append(packet.packet());
@@ -305,7 +305,7 @@ void TestMdnsResponder::answer(const ReceivedQuery& query, const QHostAddress& t
             packets.append(packet.packet());
         }
     } else if (query.type == typeA) {
-        for (const TestCastReceiver& receiver : receivers_) {
+        for (const AnnouncedCastDevice& receiver : receivers_) {
             if (receiver.hostName().compare(query.name, Qt::CaseInsensitive) == 0) {
                 DnsPacketWriter packet = reply();
                 packet.a(receiver.hostName(), receiver.address, receiver.ttl);
@@ -318,7 +318,7 @@ void TestMdnsResponder::answer(const ReceivedQuery& query, const QHostAddress& t
     }
 }
 
-void TestMdnsResponder::sendGoodbye(const TestCastReceiver& receiver) {
+void TestMdnsResponder::sendGoodbye(const AnnouncedCastDevice& receiver) {
     DnsPacketWriter packet;
     writeReceivers(packet, {receiver}, true);
     sendRaw(packet.packet());

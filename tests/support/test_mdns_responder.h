@@ -55,7 +55,7 @@ private:
 };
 
 // A Google Cast receiver as the responder announces it.
-struct TestCastReceiver {
+struct AnnouncedCastDevice {
     QString instance;  // first label of "<instance>._googlecast._tcp.local"
     QString host;      // first label of the SRV target "<host>.local"
     QHostAddress address{QHostAddress::LocalHost};
@@ -93,14 +93,14 @@ public:
 
     quint16 port() const;
 
-    void setReceivers(QList<TestCastReceiver> receivers);
+    void setReceivers(QList<AnnouncedCastDevice> receivers);
     // Whether queries get answers at all.
     void setAnswering(bool answering);
     // Each receiver in a packet of its own instead of one packet for all.
     void setOnePacketPerReceiver(bool split);
 
     // Sends to whoever queried last: the receiver's records with TTL 0.
-    void sendGoodbye(const TestCastReceiver& receiver);
+    void sendGoodbye(const AnnouncedCastDevice& receiver);
     // Sends these bytes to whoever queried last.
     void sendRaw(const QByteArray& packet);
 
@@ -115,11 +115,11 @@ private:
     void answer(const ReceivedQuery& query, const QHostAddress& to, quint16 port);
     // The PTRs in the answer section, then SRV, TXT and A of each receiver in
     // the additional one; all with TTL 0 for a goodbye.
-    void writeReceivers(DnsPacketWriter& packet, const QList<TestCastReceiver>& receivers,
+    void writeReceivers(DnsPacketWriter& packet, const QList<AnnouncedCastDevice>& receivers,
                         bool goodbye) const;
 
     QUdpSocket* socket_;
-    QList<TestCastReceiver> receivers_;
+    QList<AnnouncedCastDevice> receivers_;
     QList<ReceivedQuery> queries_;
     bool answering_ = true;
     bool split_ = false;

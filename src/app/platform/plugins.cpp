@@ -1,5 +1,6 @@
 #include "platform/plugins.h"
 
+#include "platform/cast/google_cast_service.h"
 #include "platform/cover_network_cache.h"
 #include "platform/preferences_service.h"
 #include "platform/url_launcher.h"
@@ -21,6 +22,10 @@ void registerUrlLauncher(PluginRegistrar& registrar) {
 
 void registerWindowManager(PluginRegistrar& registrar, QQuickWindow* window) {
     registrar.publish(std::make_unique<QuickWindowManager>(window));
+}
+
+void registerCast(PluginRegistrar& registrar) {
+    registrar.publish(std::make_unique<GoogleCastServiceFactory>());
 }
 
 }  // namespace vorelune::plugins

@@ -12,6 +12,7 @@ inline const QString kPreferences = QStringLiteral("PreferencesStorePlugin");
 inline const QString kCoverImages = QStringLiteral("CoverImageCachePlugin");
 inline const QString kUrlLauncher = QStringLiteral("UrlLauncherPlugin");
 inline const QString kWindowManager = QStringLiteral("WindowManagerPlugin");
+inline const QString kCast = QStringLiteral("GoogleCastPlugin");
 
 // Each entry publishes its service on the registrar it is given. They may
 // throw; the host registers them one by one (PluginRegistry::registerPlugin).
@@ -21,5 +22,7 @@ void registerCoverImages(PluginRegistrar& registrar);
 void registerUrlLauncher(PluginRegistrar& registrar);
 // Wraps the host's main window.
 void registerWindowManager(PluginRegistrar& registrar, QQuickWindow* window);
+// Google Cast: discovery on every suitable interface, sessions, the media proxy.
+void registerCast(PluginRegistrar& registrar);
 
 }  // namespace vorelune::plugins

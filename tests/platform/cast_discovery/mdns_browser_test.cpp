@@ -20,7 +20,7 @@ namespace vorelune {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TestCastReceiver;
+using test::AnnouncedCastDevice;
 using test::TestMdnsResponder;
 
 QNetworkInterface loopbackInterface() {
@@ -32,8 +32,8 @@ QNetworkInterface loopbackInterface() {
     return {};
 }
 
-TestCastReceiver salon() {
-    TestCastReceiver r;
+AnnouncedCastDevice salon() {
+    AnnouncedCastDevice r;
     r.instance = QStringLiteral("Chromecast-4f3c");
     r.host = QStringLiteral("4f3c-uuid");
     r.address = QHostAddress(QStringLiteral("192.168.1.20"));
@@ -41,8 +41,8 @@ TestCastReceiver salon() {
     return r;
 }
 
-TestCastReceiver cuisine() {
-    TestCastReceiver r;
+AnnouncedCastDevice cuisine() {
+    AnnouncedCastDevice r;
     r.instance = QStringLiteral("Google-Home-Mini-77aa");
     r.host = QStringLiteral("77aa-uuid");
     r.address = QHostAddress(QStringLiteral("192.168.1.21"));
@@ -115,11 +115,11 @@ protected:
 };
 
 TEST_F(MdnsBrowserTest, ListsWhatTheResponderAnnounces) {
-    TestCastReceiver noId = salon();
+    AnnouncedCastDevice noId = salon();
     noId.instance = QStringLiteral("Sans-Id");
     noId.host = QStringLiteral("sans-id");
     noId.txt = {"fn=Sans identifiant"};
-    TestCastReceiver subtype = cuisine();
+    AnnouncedCastDevice subtype = cuisine();
     subtype.subtypeOnly = QStringLiteral("_233637DE");
     responder.setReceivers({salon(), noId, subtype});
     start();
@@ -167,7 +167,7 @@ TEST_F(MdnsBrowserTest, ListsTwoReceiversInOneStableOrder) {
 }
 
 TEST_F(MdnsBrowserTest, AsksForAMissingAddress) {
-    TestCastReceiver receiver = salon();
+    AnnouncedCastDevice receiver = salon();
     receiver.includeAddress = false;
     responder.setReceivers({receiver});
     start();
@@ -194,7 +194,7 @@ TEST_F(MdnsBrowserTest, DropsAReceiverThatSaysGoodbye) {
 }
 
 TEST_F(MdnsBrowserTest, DropsAReceiverWhoseRecordsRunOut) {
-    TestCastReceiver receiver = salon();
+    AnnouncedCastDevice receiver = salon();
     receiver.ttl = 10;
     responder.setReceivers({receiver});
     start();
@@ -213,7 +213,7 @@ TEST_F(MdnsBrowserTest, DropsAReceiverWhoseRecordsRunOut) {
 }
 
 TEST_F(MdnsBrowserTest, KeepsAReceiverThatAnswersWhenReasked) {
-    TestCastReceiver receiver = salon();
+    AnnouncedCastDevice receiver = salon();
     receiver.ttl = 10;
     responder.setReceivers({receiver});
     start();

@@ -22,74 +22,14 @@
 
 #include "core/utils/random.h"
 #include "platform/cast/cast_media_proxy_server.h"
+#include "streaming_server.h"
 
 namespace {
 
 using namespace vorelune;
+using namespace vorelune::bench;
 
 constexpr qint64 kSize = 100LL * 1000 * 1000;
-constexpr qint64 kBlock = 1 << 20;
-// How far upstream runs ahead of its client.
-constexpr qint64 kAhead = 4 * kBlock;
-
-QByteArray generatedBlock() {
-    QByteArray block(kBlock, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qint64 i = 0; i < kBlock; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        block[i] = static_cast<char>(x & 0xff);
-    }
-    return block;
-}
-
-// Upstream: one HTTP/1.1 answer of `size` bytes per connection, streamed as
-// the socket drains.
-class StreamingServer : public QObject {
-public:
-    StreamingServer(QByteArray block, qint64 size) : block_(std::move(block)), size_(size) {
-        connect(&server_, &QTcpServer::newConnection, this, &StreamingServer::accept);
-    }
-    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto request = std::make_shared<QByteArray>();
-            auto left = std::make_shared<qint64>(-1);
-            auto feed = [this, socket, left] {
-                while (*left > 0 && socket->bytesToWrite() < kAhead) {
-                    const qint64 n = std::min(*left, kBlock);
-                    socket->write(block_.constData(), n);
-                    *left -= n;
-                }
-                if (*left == 0 && socket->bytesToWrite() == 0) {
-                    socket->disconnectFromHost();
-                }
-            };
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, left, feed] {
-                request->append(socket->readAll());
-                if (*left < 0 && request->contains("\r\n\r\n")) {
-                    *left = size_;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(size_) + "\r\nConnection: close\r\n\r\n");
-                    feed();
-                }
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    // A child, so that it moves to the server's thread with it.
-    QTcpServer server_{this};
-    QByteArray block_;
-    qint64 size_;
-};
 
 // The client: fetches one URL and counts the body, throwing it away.
 class Sink : public QObject {
@@ -183,7 +123,7 @@ Figures figures;
 void BM_CastProxyThroughput(benchmark::State& state) {
     const QByteArray block = generatedBlock();
     QThread upstreamThread;
-    auto* upstream = new StreamingServer(block, kSize);
+    auto* upstream = new StreamingServer(block, kSize, "audio/mpeg");
     upstream->moveToThread(&upstreamThread);
     QObject::connect(&upstreamThread, &QThread::finished, upstream, &QObject::deleteLater);
     upstreamThread.start();

@@ -23,26 +23,12 @@
 #include <vector>
 
 #include "core/update/update_checker.h"
+#include "streaming_server.h"
 
 namespace {
 
 using namespace vorelune;
-
-constexpr qint64 kBlock = 1 << 20;
-// How far the server runs ahead of the client: its whole memory, with the block.
-constexpr qint64 kAhead = 4 * kBlock;
-
-QByteArray generatedBlock() {
-    QByteArray block(kBlock, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qint64 i = 0; i < kBlock; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        block[i] = static_cast<char>(x & 0xff);
-    }
-    return block;
-}
+using namespace vorelune::bench;
 
 // The artefact: `size` bytes of the block repeated.
 QString digestOf(const QByteArray& block, qint64 size) {
@@ -52,52 +38,6 @@ QString digestOf(const QByteArray& block, qint64 size) {
     }
     return QString::fromLatin1(hash.result().toHex());
 }
-
-// One HTTP/1.1 answer per connection, streamed as the socket drains.
-class StreamingServer : public QObject {
-public:
-    StreamingServer(QByteArray block, qint64 size) : block_(std::move(block)), size_(size) {
-        connect(&server_, &QTcpServer::newConnection, this, &StreamingServer::accept);
-    }
-    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto request = std::make_shared<QByteArray>();
-            auto left = std::make_shared<qint64>(-1);
-            auto feed = [this, socket, left] {
-                while (*left > 0 && socket->bytesToWrite() < kAhead) {
-                    const qint64 n = std::min(*left, kBlock);
-                    socket->write(block_.constData(), n);
-                    *left -= n;
-                }
-                if (*left == 0 && socket->bytesToWrite() == 0) {
-                    socket->disconnectFromHost();
-                }
-            };
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, left, feed] {
-                request->append(socket->readAll());
-                if (*left < 0 && request->contains("\r\n\r\n")) {
-                    *left = size_;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(size_) + "\r\nConnection: close\r\n\r\n");
-                    feed();
-                }
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    // A child, so that it moves to the server's thread with it.
-    QTcpServer server_{this};
-    QByteArray block_;
-    qint64 size_;
-};
 
 // Peak resident memory of the process so far, in MB.
 double peakRssMb() {
@@ -141,7 +81,7 @@ bool measure(const QByteArray& block, qint64 megabytes) {
     const QString digest = digestOf(block, size);
 
     QThread thread;
-    auto* server = new StreamingServer(block, size);
+    auto* server = new StreamingServer(block, size, "application/octet-stream");
     server->moveToThread(&thread);
     thread.start();
     bool listening = false;

@@ -629,69 +629,47 @@ std::function<Verdict(const CastChannelMessage&, const QJsonObject&)> commandMat
 
 }  // namespace
 
-QCoro::Task<> ChromecastSession::play() {
+void ChromecastSession::requireMedia() const {
     if (!d->opened || d->ended) {
         throw CastError(kClosed);
     }
     if (!d->mediaSessionId) {
         throw CastError(kNoMedia);
     }
+}
+
+QCoro::Task<> ChromecastSession::sendMediaCommand(QString type, QJsonObject fields) {
+    requireMedia();
     const qint64 id = d->newRequestId();
-    const QJsonObject request{{QStringLiteral("type"), QStringLiteral("PLAY")},
-                              {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
-                              {QStringLiteral("requestId"), id}};
+    fields.insert(QStringLiteral("type"), type);
+    fields.insert(QStringLiteral("mediaSessionId"), *d->mediaSessionId);
+    fields.insert(QStringLiteral("requestId"), id);
     QPointer<ChromecastSession> self(this);
     auto* registry = &d->pending;
     auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
                                commandMatch(d->transportId, id));
-    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    d->channel->send(d->transportId, QString::fromLatin1(castns::media), fields);
     co_await qCoro(pending.get(), &PendingRequest::done);
     replyOf(self, *pending, registry);
+}
+
+QCoro::Task<> ChromecastSession::play() {
+    co_await sendMediaCommand(QStringLiteral("PLAY"), QJsonObject());
 }
 
 QCoro::Task<> ChromecastSession::pause() {
-    if (!d->opened || d->ended) {
-        throw CastError(kClosed);
-    }
-    if (!d->mediaSessionId) {
-        throw CastError(kNoMedia);
-    }
-    const qint64 id = d->newRequestId();
-    const QJsonObject request{{QStringLiteral("type"), QStringLiteral("PAUSE")},
-                              {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
-                              {QStringLiteral("requestId"), id}};
-    QPointer<ChromecastSession> self(this);
-    auto* registry = &d->pending;
-    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
-                               commandMatch(d->transportId, id));
-    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
-    co_await qCoro(pending.get(), &PendingRequest::done);
-    replyOf(self, *pending, registry);
+    co_await sendMediaCommand(QStringLiteral("PAUSE"), QJsonObject());
 }
 
 QCoro::Task<> ChromecastSession::seek(Ms position) {
-    if (!d->opened || d->ended) {
-        throw CastError(kClosed);
-    }
-    if (!d->mediaSessionId) {
-        throw CastError(kNoMedia);
-    }
-    const qint64 id = d->newRequestId();
-    const QJsonObject request{{QStringLiteral("type"), QStringLiteral("SEEK")},
-                              {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
-                              {QStringLiteral("currentTime"), msToSeconds(position)},
-                              {QStringLiteral("requestId"), id}};
-    QPointer<ChromecastSession> self(this);
-    auto* registry = &d->pending;
-    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
-                               commandMatch(d->transportId, id));
-    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
+    requireMedia();
     // The target is the position from now on, until the receiver says otherwise.
     d->t0 = msToSeconds(std::max(position, Ms{0}));
     d->m0 = d->clock->nowMs();
     d->reportPosition();
-    co_await qCoro(pending.get(), &PendingRequest::done);
-    replyOf(self, *pending, registry);
+    QJsonObject fields;
+    fields.insert(QStringLiteral("currentTime"), msToSeconds(position));
+    co_await sendMediaCommand(QStringLiteral("SEEK"), std::move(fields));
 }
 
 QCoro::Task<> ChromecastSession::stop() {
@@ -702,17 +680,7 @@ QCoro::Task<> ChromecastSession::stop() {
         co_return;  // nothing plays
     }
     d->stopRequested = true;
-    const qint64 id = d->newRequestId();
-    const QJsonObject request{{QStringLiteral("type"), QStringLiteral("STOP")},
-                              {QStringLiteral("mediaSessionId"), *d->mediaSessionId},
-                              {QStringLiteral("requestId"), id}};
-    QPointer<ChromecastSession> self(this);
-    auto* registry = &d->pending;
-    auto pending = expectReply(d->pending, *d->clock, d->options.requestTimeout, kRefusedCommand,
-                               commandMatch(d->transportId, id));
-    d->channel->send(d->transportId, QString::fromLatin1(castns::media), request);
-    co_await qCoro(pending.get(), &PendingRequest::done);
-    replyOf(self, *pending, registry);
+    co_await sendMediaCommand(QStringLiteral("STOP"), QJsonObject());
 }
 
 QCoro::Task<> ChromecastSession::disconnect() {

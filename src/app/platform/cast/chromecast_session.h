@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -63,6 +64,12 @@ public:
     QString transportId() const;
 
 private:
+    // Throws unless the session is open with an item loaded.
+    void requireMedia() const;
+    // One media command with its request id; completes on the receiver's
+    // answer to it.
+    QCoro::Task<> sendMediaCommand(QString type, QJsonObject fields);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -30,6 +30,10 @@ Popup {
     onClosed: sheet.model.close()
 
     Material.theme: Material.Dark
+    // The sheet keeps its own dark colours, so does the shade behind it.
+    Overlay.modal: Rectangle {
+        color: "#99000000"
+    }
     Material.accent: sheet.accent
     Material.foreground: "#FFFFFF"
     Component.onCompleted: sheet.open()

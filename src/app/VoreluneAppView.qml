@@ -50,6 +50,11 @@ Item {
         }
     }
 
+    WindowShortcuts {
+        shortcuts: root.app.shortcuts
+        windowItem: root
+    }
+
     DevRibbon {
         visible: root.app.devServer
         color: root.app.accentColor

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <clocale>
 
 #include "app.h"
@@ -25,6 +26,7 @@
 #include "platform/cast/google_cast_service.h"
 #include "platform/cover_image_provider.h"
 #include "platform/cover_network_cache.h"
+#include "platform/mpris/mpris_art.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpv_audio_engine.h"
 #include "platform/plugins.h"
@@ -88,6 +90,25 @@ std::vector<di::Override> platformOverrides(const PluginRegistry& registry) {
             std::shared_ptr<CastServiceFactory>(cast, [](CastServiceFactory*) {})));
     }
     return overrides;
+}
+
+// Covers for the desktop's media controls, as local files: fetched through the
+// cover cache with the same bearer rule as the views, written under the cache
+// folder.
+DesktopControlsBridge::ArtFiles desktopArtFiles(di::Container& container,
+                                                std::shared_ptr<SettingsRepository> settings) {
+    std::shared_ptr<CoverImageCache> covers;
+    try {
+        covers = container.read(coverImageCacheProvider);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const QString directory =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/mpris");
+    CoverHeadersRule headers = streamHeadersRule(std::move(settings));
+    return [covers, headers, directory](QUrl url) {
+        return coverAsLocalFile(covers, headers, directory, std::move(url));
+    };
 }
 
 }  // namespace
@@ -201,7 +222,8 @@ QCoro::Task<> appMain(ViewController& controller) {
                 } else {
                     QCoreApplication::quit();
                 }
-            });
+            },
+            desktopArtFiles(*runtime->container, runtime->settings));
     }
     di::Container* container = runtime->container.get();
     controller.setApp(std::move(runtime), item);

@@ -141,5 +141,37 @@ TEST_F(MprisBridgeTest, WhileCastingTheDesktopCommandsTheReceiver) {
     EXPECT_FALSE(handler->playbackState().playing);
 }
 
+// Covers reach the desktop as local files only: a remote one once the
+// resolver has made its file, and never by its address.
+TEST_F(MprisBridgeTest, ARemoteCoverIsShownAsItsLocalFile) {
+    QStringList asked;
+    bridge.reset();
+    bridge = std::make_unique<DesktopControlsBridge>(
+        *container, *service, [] {}, [] {},
+        [&asked](QUrl url) -> QCoro::Task<std::optional<QUrl>> {
+            asked.append(url.toString());
+            co_return QUrl::fromLocalFile(QStringLiteral("/tmp/art/") + url.fileName());
+        });
+    MediaItem remote = mediaItem("a", Ms{180'000});
+    remote.artUri = QUrl(QStringLiteral("https://music.example/covers/a.jpg"));
+    MediaItem local = mediaItem("b");
+    local.artUri = QUrl::fromLocalFile(QStringLiteral("/srv/covers/b.png"));
+    playQueue({remote, local});
+    ASSERT_TRUE(processUntil(
+        [&] {
+            return metadata().value("mpris:artUrl").toString() ==
+                   QStringLiteral("file:///tmp/art/a.jpg");
+        },
+        5s));
+    call(kPlayer, "Next");
+    ASSERT_TRUE(processUntil(
+        [&] {
+            return metadata().value("mpris:artUrl").toString() ==
+                   QStringLiteral("file:///srv/covers/b.png");
+        },
+        5s));
+    EXPECT_EQ(asked, QStringList{"https://music.example/covers/a.jpg"});
+}
+
 }  // namespace
 }  // namespace vorelune

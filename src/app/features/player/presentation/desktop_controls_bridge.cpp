@@ -1,6 +1,7 @@
 #include "features/player/presentation/desktop_controls_bridge.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <exception>
 
 #include "features/player/providers/player_volume.h"
@@ -21,12 +22,14 @@ constexpr Ms kJump{2000};
 
 DesktopControlsBridge::DesktopControlsBridge(di::Container& container, MediaControls& controls,
                                              std::function<void()> raise,
-                                             std::function<void()> quit, QObject* parent)
+                                             std::function<void()> quit, ArtFiles artFiles,
+                                             QObject* parent)
     : QObject(parent),
       controls_(controls),
       player_(container, PlayerControls::Follow::everything),
       raise_(std::move(raise)),
-      quit_(std::move(quit)) {
+      quit_(std::move(quit)),
+      artFiles_(std::move(artFiles)) {
     try {
         volume_ = container.read(playerVolumeProvider);
         connect(volume_.get(), &PlayerVolume::changed, this, &DesktopControlsBridge::publish);
@@ -40,6 +43,8 @@ DesktopControlsBridge::DesktopControlsBridge(di::Container& container, MediaCont
     }
     connect(&player_, &PlayerControls::positionChanged, this,
             &DesktopControlsBridge::followPosition);
+    connect(&player_, &PlayerControls::itemChanged, this, &DesktopControlsBridge::followArt);
+    followArt();
     controls_.setCommands(this);
     publish();
 }
@@ -69,6 +74,8 @@ MediaControlsState DesktopControlsBridge::state() const {
         .length = now.duration > Ms{0} ? std::optional<Ms>(now.duration) : std::nullopt};
     if (item->artUri && item->artUri->isLocalFile()) {
         track.artFile = item->artUri;
+    } else if (artTrackId_ == item->id) {
+        track.artFile = artFile_;
     }
     state.track = std::move(track);
     state.canPlay = true;
@@ -99,6 +106,35 @@ void DesktopControlsBridge::followPosition() {
     if (jumped) {
         controls_.seeked(now.position);
     }
+}
+
+void DesktopControlsBridge::followArt() {
+    const auto& item = player_.item();
+    const QString trackId = item ? item->id : QString();
+    if (trackId == artTrackId_) {
+        return;
+    }
+    artTrackId_ = trackId;
+    artFile_.reset();
+    if (item && item->artUri && !item->artUri->isLocalFile() && artFiles_) {
+        resolveArt(trackId, *item->artUri);
+    }
+}
+
+QCoro::Task<> DesktopControlsBridge::resolveArt(QString trackId, QUrl remote) {
+    QPointer<DesktopControlsBridge> self(this);
+    std::optional<QUrl> file;
+    try {
+        file = co_await artFiles_(std::move(remote));
+    } catch (const std::exception& failure) {
+        qCInfo(desktopLog) << "no cover for the desktop:" << failure.what();
+    }
+    // The track may have changed meanwhile: its own request answers for it.
+    if (!self || artTrackId_ != trackId || !file || !file->isLocalFile()) {
+        co_return;
+    }
+    artFile_ = std::move(file);
+    publish();
 }
 
 void DesktopControlsBridge::raise() {

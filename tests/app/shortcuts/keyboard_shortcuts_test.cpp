@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
+#include <QWindow>
 
 #include "core/navigation/app_router_provider.h"
 #include "features/player/presentation/lyrics_dialog.h"
@@ -69,12 +72,15 @@ TEST_F(KeyboardShortcutsTest, EachActionReachesItsCommand) {
     ASSERT_TRUE(shortcuts->trigger("previous"));
     ASSERT_TRUE(processUntil([&] { return current() == QStringLiteral("a"); }, 5s));
 
+    // The player reads the position at its own pace, on the test's clock.
     engine->setPosition(Ms{60'000});
+    clock->advance(Ms{250});
     ASSERT_TRUE(processUntil([&] { return handler->player().position() == Ms{60'000}; }, 5s));
     ASSERT_TRUE(shortcuts->trigger("seekForward"));
     ASSERT_TRUE(processUntil([&] { return !engine->seeks().isEmpty(); }, 5s));
     EXPECT_EQ(engine->seeks().last(), Ms{70'000});
     engine->setPosition(Ms{4'000});
+    clock->advance(Ms{250});
     ASSERT_TRUE(processUntil([&] { return handler->player().position() == Ms{4'000}; }, 5s));
     ASSERT_TRUE(shortcuts->trigger("seekBackward"));
     ASSERT_TRUE(processUntil([&] { return engine->seeks().size() == 2; }, 5s));

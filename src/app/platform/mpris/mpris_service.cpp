@@ -62,8 +62,7 @@ std::unique_ptr<MprisService> MprisService::create(QDBusConnection bus) {
         return nullptr;
     }
     if (!bus.registerService(kServiceName)) {
-        qCInfo(mprisLog) << "the media controls' bus name is taken (another instance runs):"
-                         << bus.lastError().message();
+        qCInfo(mprisLog) << "the media controls' bus name is taken (another instance runs)";
         bus.unregisterObject(kObjectPath);
         return nullptr;
     }

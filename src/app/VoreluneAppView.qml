@@ -52,7 +52,6 @@ Item {
 
     WindowShortcuts {
         shortcuts: root.app.shortcuts
-        windowItem: root
     }
 
     DevRibbon {

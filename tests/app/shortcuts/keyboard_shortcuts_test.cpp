@@ -148,7 +148,7 @@ Item {
     required property KeyboardShortcuts shortcuts
     anchors.fill: parent
     TextField { objectName: "field"; width: 200 }
-    WindowShortcuts { shortcuts: root.shortcuts; windowItem: root }
+    WindowShortcuts { shortcuts: root.shortcuts }
 }
 )",
                       QUrl(QStringLiteral("qrc:/tests/ShortcutsHost.qml")));

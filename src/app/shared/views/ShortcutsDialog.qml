@@ -16,7 +16,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 480, 480)
-    height: Math.min(parent ? parent.height - 32 : 560, content.implicitHeight + 32)
+    height: Math.min(parent ? parent.height - 32 : 560, implicitContentHeight + 32)
     padding: 16
     modal: true
     focus: true
@@ -33,7 +33,6 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        id: content
         spacing: 8
 
         RowLayout {
@@ -61,31 +60,7 @@ Popup {
             implicitHeight: contentHeight
             clip: true
             model: dialog.model.rows
-            delegate: RowLayout {
-                id: row
-                required property var modelData
-                width: ListView.view.width
-                height: 36
-                spacing: 16
-                Accessible.role: Accessible.StaticText
-                Accessible.name: row.modelData.keys + " : " + row.modelData.description
-                Text {
-                    Layout.preferredWidth: 110
-                    text: row.modelData.keys
-                    font.family: "monospace"
-                    font.pixelSize: Theme.bodyMedium.pixelSize
-                    color: Theme.primary
-                    Accessible.ignored: true
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: row.modelData.description
-                    font: Theme.bodyMedium
-                    color: Theme.onSurface
-                    elide: Text.ElideRight
-                    Accessible.ignored: true
-                }
-            }
+            delegate: ShortcutRow {}
         }
     }
 }

@@ -215,8 +215,8 @@ TEST_F(SettingsRepositoryTest, OptionalTextsAreStoredAndCleared) {
 
 TEST_F(SettingsRepositoryTest, PlayerVolumeIsKeptWithinAPercent) {
     EXPECT_EQ(settings_.playerVolume(), 100);
-    for (const auto& [given, kept] : std::vector<std::pair<int, qint64>>{
-             {35, 35}, {0, 0}, {100, 100}, {-4, 0}, {250, 100}}) {
+    for (const auto& [given, kept] :
+         std::vector<std::pair<int, qint64>>{{35, 35}, {0, 0}, {100, 100}, {-4, 0}, {250, 100}}) {
         await(settings_.setPlayerVolume(given));
         EXPECT_EQ(store_.values().at(s("player_volume")), Value(kept)) << given;
         EXPECT_EQ(settings_.playerVolume(), kept) << given;

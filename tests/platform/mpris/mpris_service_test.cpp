@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusObjectPath>
+#include <QSet>
 
 #include "mpris_bus_fixture.h"
 #include "support/async.h"

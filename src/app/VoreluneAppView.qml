@@ -50,6 +50,10 @@ Item {
         }
     }
 
+    WindowShortcuts {
+        shortcuts: root.app.shortcuts
+    }
+
     DevRibbon {
         visible: root.app.devServer
         color: root.app.accentColor

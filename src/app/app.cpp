@@ -34,7 +34,8 @@ VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenR
       container_(container),
       screens_(std::move(screens)),
       watcher_(container),
-      dialogHost_(container.read(dialogHostProvider)) {
+      dialogHost_(container.read(dialogHostProvider)),
+      shortcuts_(std::make_unique<KeyboardShortcuts>(container)) {
     // Background services without a screen of their own are watched here so
     // they start with the app and live as long as it does; each is added to
     // the watch list below as it exists (session keep-alive, shared-session

@@ -13,6 +13,7 @@
 #include "core/navigation/screen_registry.h"
 #include "core/settings/theme_mode.h"
 #include "core/theme/theme_palette.h"
+#include "keyboard_shortcuts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/theme_state.h"
 #include "shared/views/dialog_host.h"
@@ -45,6 +46,7 @@ class VoreluneApp : public QObject {
     Q_PROPERTY(vorelune::RouterView* routerView READ routerView NOTIFY routerChanged)
     // The dialogs shown over the whole window.
     Q_PROPERTY(vorelune::DialogHost* dialogHost READ dialogHost CONSTANT)
+    Q_PROPERTY(vorelune::KeyboardShortcuts* shortcuts READ shortcuts CONSTANT)
 
 public:
     static constexpr int kThemeAnimationMs = 200;
@@ -68,6 +70,7 @@ public:
     int themeAnimationMs() const { return kThemeAnimationMs; }
     RouterView* routerView() const { return routerView_.get(); }
     DialogHost* dialogHost() const { return dialogHost_.get(); }
+    KeyboardShortcuts* shortcuts() const { return shortcuts_.get(); }
 
 Q_SIGNALS:
     void changed();
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<RouterView> routerView_;
     // The previous router's pages, until the event loop has removed their views.
     QPointer<RouterView> retiredView_;
+    std::unique_ptr<KeyboardShortcuts> shortcuts_;
 };
 
 }  // namespace vorelune

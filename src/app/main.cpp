@@ -1,10 +1,13 @@
 #include "main.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <clocale>
 
 #include "app.h"
@@ -18,9 +21,13 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/cast/presentation/cast_sheet_model.h"
+#include "features/player/presentation/desktop_controls_bridge.h"
+#include "features/player/providers/player_volume.h"
 #include "platform/cast/google_cast_service.h"
 #include "platform/cover_image_provider.h"
 #include "platform/cover_network_cache.h"
+#include "platform/mpris/mpris_art.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/mpv_audio_engine.h"
 #include "platform/plugins.h"
 #include "platform/preferences_service.h"
@@ -49,10 +56,15 @@ public:
     std::shared_ptr<SettingsRepository> settings;
     std::unique_ptr<di::Container> container;
     std::unique_ptr<VoreluneApp> root;
+    // None without a session bus.
+    std::unique_ptr<MprisService> mediaControls;
+    std::unique_ptr<DesktopControlsBridge> desktopControls;
 
     ~AppRuntime() override {
         // The root's subscriptions go before the container, the container's
         // values before the services it was given.
+        desktopControls.reset();
+        mediaControls.reset();
         root.reset();
         container.reset();
     }
@@ -78,6 +90,25 @@ std::vector<di::Override> platformOverrides(const PluginRegistry& registry) {
             std::shared_ptr<CastServiceFactory>(cast, [](CastServiceFactory*) {})));
     }
     return overrides;
+}
+
+// Covers for the desktop's media controls, as local files: fetched through the
+// cover cache with the same bearer rule as the views, written under the cache
+// folder.
+DesktopControlsBridge::ArtFiles desktopArtFiles(di::Container& container,
+                                                std::shared_ptr<SettingsRepository> settings) {
+    std::shared_ptr<CoverImageCache> covers;
+    try {
+        covers = container.read(coverImageCacheProvider);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const QString directory =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/mpris");
+    CoverHeadersRule headers = streamHeadersRule(std::move(settings));
+    return [covers, headers, directory](QUrl url) {
+        return coverAsLocalFile(covers, headers, directory, std::move(url));
+    };
 }
 
 }  // namespace
@@ -138,6 +169,8 @@ QCoro::Task<> appMain(ViewController& controller) {
     // The player screens cast through the Google Cast controller.
     overrides.push_back(googleCastRouteOverride());
     runtime->container = std::make_unique<di::Container>(std::move(overrides));
+    // The stored volume holds before anything can play.
+    runtime->container->read(playerVolumeProvider);
 
     // Covers: the views ask the platform's cache through the image provider;
     // decoded images go to the window's image cache, and the bearer follows
@@ -170,6 +203,28 @@ QCoro::Task<> appMain(ViewController& controller) {
     // Only now: looking the Theme singleton up before the engine has imported
     // the module leaves the module's C++ types unknown to the views.
     runtime->root->bindTheme(ThemeState::of(controller.engine()));
+    // The desktop's media controls, where there is a session bus.
+    runtime->mediaControls = MprisService::create(QDBusConnection::sessionBus());
+    if (runtime->mediaControls) {
+        QPointer<QQuickWindow> window = controller.window();
+        runtime->desktopControls = std::make_unique<DesktopControlsBridge>(
+            *runtime->container, *runtime->mediaControls,
+            [window] {
+                if (window) {
+                    window->show();
+                    window->raise();
+                    window->requestActivate();
+                }
+            },
+            [window] {
+                if (window) {
+                    window->close();
+                } else {
+                    QCoreApplication::quit();
+                }
+            },
+            desktopArtFiles(*runtime->container, runtime->settings));
+    }
     di::Container* container = runtime->container.get();
     controller.setApp(std::move(runtime), item);
 

@@ -184,6 +184,9 @@ bool MpvAudioEngine::Private::ensureStarted() {
     if (!ao.isEmpty()) {
         error = std::min(error, mpv->setOptionString(handle, "ao", ao.constData()));
     }
+    for (const auto& [name, value] : options.extraOptions) {
+        error = std::min(error, mpv->setOptionString(handle, name.constData(), value.constData()));
+    }
     if (error >= 0) {
         error = mpv->initialize(handle);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -21,6 +24,9 @@ struct MpvOptions {
     QString libraryName{};
     // Paces the position reads while playing; empty: the system clock.
     std::shared_ptr<Clock> clock{};
+    // More of mpv's options, set after ours (tests write the output to a file
+    // with "ao-pcm-file").
+    QList<QPair<QByteArray, QByteArray>> extraOptions{};
 };
 
 // The engine over libmpv. The library is loaded (QLibrary) on the first

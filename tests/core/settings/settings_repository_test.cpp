@@ -213,4 +213,25 @@ TEST_F(SettingsRepositoryTest, OptionalTextsAreStoredAndCleared) {
                                                   {s("rift_session_id"), s("session-8")}}));
 }
 
+TEST_F(SettingsRepositoryTest, PlayerVolumeIsKeptWithinAPercent) {
+    EXPECT_EQ(settings_.playerVolume(), 100);
+    for (const auto& [given, kept] :
+         std::vector<std::pair<int, qint64>>{{35, 35}, {0, 0}, {100, 100}, {-4, 0}, {250, 100}}) {
+        await(settings_.setPlayerVolume(given));
+        EXPECT_EQ(store_.values().at(s("player_volume")), Value(kept)) << given;
+        EXPECT_EQ(settings_.playerVolume(), kept) << given;
+    }
+
+    // A hand-edited file: out of range is clamped, another kind is ignored.
+    struct Case {
+        Value stored;
+        int read;
+    };
+    for (const Case& c : {Case{qint64{-20}, 0}, Case{qint64{1000}, 100}, Case{s("loud"), 100}}) {
+        FakePreferencesStore store;
+        store.seed(s("player_volume"), c.stored);
+        EXPECT_EQ(SettingsRepository(store, clock_).playerVolume(), c.read);
+    }
+}
+
 }  // namespace

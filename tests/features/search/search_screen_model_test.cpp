@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSignalSpy>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "core/navigation/app_router.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "features/search/providers/search_focus.h"
 #include "features/search/providers/search_tracks_provider.h"
 #include "support/async.h"
 
@@ -176,6 +178,22 @@ TEST_F(SearchScreenTest, TheQueryOutlivesTheScreenWhileTheFieldStartsEmpty) {
     EXPECT_TRUE(again.hasQuery());
     EXPECT_EQ(again.tracks()->count(), 2);
     EXPECT_EQ(searches.value(QStringLiteral("ab")), 0);
+}
+
+TEST_F(SearchScreenTest, TheSearchShortcutFocusesTheFieldOnceWhetherShownOrNot) {
+    auto requests = container->read(searchFocusProvider);
+    // Asked before the screen exists: the new screen's field takes it, once.
+    requests->request();
+    SearchScreenModel& screen = open();
+    EXPECT_TRUE(screen.takeFocusRequest());
+    EXPECT_FALSE(screen.takeFocusRequest());
+
+    // Asked while it is shown: it is told at once.
+    QSignalSpy asked(&screen, &SearchScreenModel::focusFieldRequested);
+    requests->request();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(screen.takeFocusRequest());
+    EXPECT_FALSE(screen.takeFocusRequest());
 }
 
 }  // namespace

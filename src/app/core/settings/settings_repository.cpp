@@ -1,6 +1,7 @@
 #include "core/settings/settings_repository.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <limits>
 
 #include "core/build_config.h"
@@ -20,6 +21,8 @@ const QString kThemeJson = QStringLiteral("theme_json");
 const QString kRiftSessionId = QStringLiteral("rift_session_id");
 const QString kRiftDeviceId = QStringLiteral("rift_device_id");
 const QString kCastLastDevice = QStringLiteral("cast_last_device");
+const QString kPlayerVolume = QStringLiteral("player_volume");
+constexpr int kDefaultPlayerVolume = 100;
 
 constexpr qint64 kDefaultExpirySeconds = 900;
 
@@ -140,6 +143,25 @@ QCoro::Task<> SettingsRepository::setCastLastDevice(QString json) {
         return store_.remove(kCastLastDevice);
     }
     return store_.setString(kCastLastDevice, std::move(json));
+}
+
+int SettingsRepository::playerVolume() const {
+    std::optional<qint64> stored;
+    try {
+        stored = store_.getInt(kPlayerVolume);
+    } catch (const PreferenceTypeError&) {
+        // The volume is a comfort setting: a broken value must not stop
+        // playback from starting.
+        return kDefaultPlayerVolume;
+    }
+    if (!stored) {
+        return kDefaultPlayerVolume;
+    }
+    return static_cast<int>(std::clamp<qint64>(*stored, 0, 100));
+}
+
+QCoro::Task<> SettingsRepository::setPlayerVolume(int percent) {
+    return store_.setInt(kPlayerVolume, std::clamp(percent, 0, 100));
 }
 
 }  // namespace vorelune

@@ -56,6 +56,13 @@ public:
     // An empty text forgets the receiver.
     QCoro::Task<> setCastLastDevice(QString json);
 
+    // The playback volume in percent, 100 when none is stored. A hand-edited
+    // value outside 0..100 is brought back into it; one of another kind
+    // counts as absent.
+    int playerVolume() const;
+    // Clamped to 0..100.
+    QCoro::Task<> setPlayerVolume(int percent);
+
 private:
     PreferencesStore& store_;
     Clock& clock_;

@@ -39,6 +39,7 @@ constexpr char kInfoMarks[] = "M11 10.5h2v6.5h-2z M11 7h2v2h-2z";
 constexpr char kRoundedSquare[] =
     "M5 3.5h14c.8 0 1.5.7 1.5 1.5v14c0 .8-.7 1.5-1.5 1.5H5c-.8 0-1.5-.7-1.5-1.5V5c0-.8.7-1.5 "
     "1.5-1.5z";
+constexpr char kSpeaker[] = "M4 9.5h3.5L12 5.5v13l-4.5-4H4z";
 constexpr char kListLines[] = "M4 6.5h12 M4 11h12 M4 15.5h7";
 
 const std::vector<IconShape>& shapes() {
@@ -124,6 +125,21 @@ const std::vector<IconShape>& shapes() {
           {"M2 17.5h9.5v2H2z", Kind::Fill}},
          {}},
         {"stop", {{"M6.5 6.5h11v11h-11z", Kind::Fill}}, {}},
+        {"volume_up",
+         {{kSpeaker, Kind::Both, 1.5},
+          {"M15 9a4 4 0 0 1 0 6 M17.5 6.5a7.5 7.5 0 0 1 0 11", Kind::Stroke}},
+         {}},
+        {"volume_down", {{kSpeaker, Kind::Both, 1.5}, {"M15 9a4 4 0 0 1 0 6", Kind::Stroke}}, {}},
+        {"volume_off",
+         {{kSpeaker, Kind::Both, 1.5}, {"M15.5 9.5l5 5 M20.5 9.5l-5 5", Kind::Stroke}},
+         {}},
+        {"keyboard",
+         {{"M4 6.5h16c.8 0 1.5.7 1.5 1.5v8c0 .8-.7 1.5-1.5 1.5H4c-.8 0-1.5-.7-1.5-1.5V8c0-.8.7-1.5 "
+           "1.5-1.5z",
+           Kind::Stroke, 1.6},
+          {"M6 9.5h2v2H6z M9.5 9.5h2v2h-2z M13 9.5h2v2h-2z M16.5 9.5h2v2h-2z M8 13.5h8v1.5H8z",
+           Kind::Fill}},
+         {}},
         {"headphones",
          {{"M4 17v-5a8 8 0 0 1 16 0v5", Kind::Stroke},
           {"M3.5 14.5c0-.8.7-1.5 1.5-1.5h2v7H5c-.8 0-1.5-.7-1.5-1.5z "

@@ -96,5 +96,11 @@ Item {
             label: bar.model.nextLabel
             onClicked: bar.model.skipToNext()
         }
+        VolumeControl {
+            objectName: "miniPlayerVolume"
+            // Room for the titles first on narrow windows.
+            visible: bar.width >= 560
+            model: bar.model.volume
+        }
     }
 }

@@ -103,5 +103,12 @@ Flickable {
             Layout.topMargin: 8
             model: panel.model
         }
+
+        VolumeControl {
+            objectName: "fullPlayerVolume"
+            Layout.alignment: Qt.AlignHCenter
+            sliderWidth: 180
+            model: panel.model.volume
+        }
     }
 }

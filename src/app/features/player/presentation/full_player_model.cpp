@@ -13,7 +13,8 @@ FullPlayerModel::FullPlayerModel(const PageContext& context, QObject* parent)
     : QObject(parent),
       container_(context.container),
       router_(context.router),
-      controls_(context.container, PlayerControls::Follow::everything) {
+      controls_(context.container, PlayerControls::Follow::everything),
+      volume_(context.container) {
     connect(&controls_, &PlayerControls::itemChanged, this, &FullPlayerModel::followItem);
     connect(&controls_, &PlayerControls::queueChanged, this,
             [this] { queue_.setItems(controls_.queue()); });

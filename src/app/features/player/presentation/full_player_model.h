@@ -11,6 +11,7 @@
 #include "features/player/presentation/lyrics_view_model.h"
 #include "features/player/presentation/player_controls.h"
 #include "features/player/presentation/player_queue_model.h"
+#include "features/player/presentation/volume_control_model.h"
 
 namespace vorelune {
 
@@ -47,6 +48,7 @@ class FullPlayerModel : public QObject {
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY itemChanged)
     Q_PROPERTY(vorelune::LyricsViewModel* lyrics READ lyrics NOTIFY itemChanged)
     Q_PROPERTY(vorelune::PlayerQueueModel* queue READ queue CONSTANT)
+    Q_PROPERTY(vorelune::VolumeControlModel* volume READ volume CONSTANT)
 
     Q_PROPERTY(bool castAvailable READ castAvailable NOTIFY castChanged)
     Q_PROPERTY(bool casting READ casting NOTIFY castChanged)
@@ -101,6 +103,7 @@ public:
     // Made with the first item and then kept on the current item's id.
     LyricsViewModel* lyrics() const { return lyrics_.get(); }
     PlayerQueueModel* queue() { return &queue_; }
+    VolumeControlModel* volume() { return &volume_; }
 
     bool castAvailable() const { return controls_.castAvailable(); }
     bool casting() const { return controls_.casting(); }
@@ -168,6 +171,7 @@ private:
     std::shared_ptr<AppRouter> router_;
     PlayerControls controls_;
     PlayerQueueModel queue_;
+    VolumeControlModel volume_;
     std::unique_ptr<LyricsViewModel> lyrics_;
 };
 

@@ -9,7 +9,8 @@ namespace vorelune {
 MiniPlayerModel::MiniPlayerModel(const PageContext& context, QObject* parent)
     : QObject(parent),
       router_(context.router),
-      controls_(context.container, PlayerControls::Follow::itemAndState) {
+      controls_(context.container, PlayerControls::Follow::itemAndState),
+      volume_(context.container) {
     connect(&controls_, &PlayerControls::itemChanged, this, [this] {
         Q_EMIT itemChanged();
         Q_EMIT subtitleChanged();

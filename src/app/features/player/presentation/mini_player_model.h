@@ -8,6 +8,7 @@
 
 #include "core/navigation/screen_registry.h"
 #include "features/player/presentation/player_controls.h"
+#include "features/player/presentation/volume_control_model.h"
 
 namespace vorelune {
 
@@ -32,6 +33,7 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QString previousLabel READ previousLabel CONSTANT)
     Q_PROPERTY(QString nextLabel READ nextLabel CONSTANT)
     Q_PROPERTY(QString openLabel READ openLabel CONSTANT)
+    Q_PROPERTY(vorelune::VolumeControlModel* volume READ volume CONSTANT)
 
 public:
     explicit MiniPlayerModel(const PageContext& context, QObject* parent = nullptr);
@@ -52,6 +54,7 @@ public:
     static QString nextLabel() { return QStringLiteral("Titre suivant"); }
     // The name of the bar itself, which opens the full player.
     static QString openLabel() { return QStringLiteral("Lecteur"); }
+    VolumeControlModel* volume() { return &volume_; }
 
     // The bar's least height for a window width.
     Q_INVOKABLE static double barHeight(double windowWidth);
@@ -70,6 +73,7 @@ Q_SIGNALS:
 private:
     std::shared_ptr<AppRouter> router_;
     PlayerControls controls_;
+    VolumeControlModel volume_;
 };
 
 }  // namespace vorelune

@@ -235,6 +235,20 @@ void PlayerControls::cycleRepeat() {
     sendLocal([next](Player& p) { return p.setRepeat(next); });
 }
 
+void PlayerControls::setShuffle(bool on) {
+    if (casting()) {
+        return;
+    }
+    sendLocal([on](Player& p) { return p.setShuffle(on); });
+}
+
+void PlayerControls::setRepeat(RepeatMode mode) {
+    if (casting()) {
+        return;
+    }
+    sendLocal([mode](Player& p) { return p.setRepeat(mode); });
+}
+
 void PlayerControls::openCastSheet() {
     if (castAvailable()) {
         route_->openSheet();

@@ -86,6 +86,8 @@ public:
     // Shuffle and repeat belong to the local queue: nothing while casting.
     void toggleShuffle();
     void cycleRepeat();
+    void setShuffle(bool on);
+    void setRepeat(RepeatMode mode);
     void openCastSheet();
 
 Q_SIGNALS:

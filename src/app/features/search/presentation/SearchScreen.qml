@@ -46,6 +46,20 @@ Item {
             background: null
             Accessible.name: page.model.hint
             onTextEdited: page.model.setFieldText(text)
+            // Unless the search shortcut asks for the keyboard.
+            Component.onCompleted: {
+                if (page.model.takeFocusRequest()) {
+                    field.forceActiveFocus()
+                }
+            }
+            Connections {
+                target: page.model
+                function onFocusFieldRequested() {
+                    if (page.model.takeFocusRequest()) {
+                        field.forceActiveFocus()
+                    }
+                }
+            }
         }
         IconButton {
             objectName: "clearButton"

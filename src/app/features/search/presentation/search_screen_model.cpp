@@ -10,6 +10,7 @@
 #include "core/navigation/app_router.h"
 #include "core/utils/clock_provider.h"
 #include "features/library/providers/track_menu_launch.h"
+#include "features/search/providers/search_focus.h"
 #include "features/search/providers/search_tracks_provider.h"
 
 namespace vorelune {
@@ -41,6 +42,13 @@ SearchScreenModel::SearchScreenModel(const PageContext& context, QObject* parent
       searchWatcher_(context.container) {
     connect(&results_, &AsyncState::changed, this, &SearchScreenModel::resultsChanged);
     queryWatcher_.watch(_queryProvider, [this](const QString& query) { showQuery(query); });
+    focusRequests_ = context.container.read(searchFocusProvider);
+    connect(focusRequests_.get(), &SearchFocusRequests::requested, this,
+            &SearchScreenModel::focusFieldRequested);
+}
+
+bool SearchScreenModel::takeFocusRequest() {
+    return focusRequests_->take();
 }
 
 SearchScreenModel::~SearchScreenModel() = default;

@@ -17,6 +17,7 @@
 namespace vorelune {
 
 class AppRouter;
+class SearchFocusRequests;
 
 // The page of "/search": a search field in the app bar and the tracks that
 // match what it held once typing paused for 300 ms. The searched text is
@@ -65,12 +66,17 @@ public:
     // A right click or long press on the result at `index`, at (x, y) in the
     // window.
     Q_INVOKABLE void openMenu(int index, double x, double y);
+    // Whether the field should take the keyboard now (the search shortcut);
+    // answering clears the request.
+    Q_INVOKABLE bool takeFocusRequest();
 
 Q_SIGNALS:
     void fieldTextChanged();
     void queryChanged();
     void resultsChanged();
     void snackRequested(const QString& message, int durationMs);
+    // The search shortcut while the screen is shown: see takeFocusRequest().
+    void focusFieldRequested();
 
 private:
     void setQuery(const QString& query);
@@ -78,6 +84,7 @@ private:
 
     di::Container& container_;
     std::shared_ptr<AppRouter> router_;
+    std::shared_ptr<SearchFocusRequests> focusRequests_;
     std::shared_ptr<Clock> clock_;
     di::ProviderWatcher queryWatcher_;
     di::ProviderWatcher searchWatcher_;

@@ -77,6 +77,12 @@ Item {
                     selectedMode: page.model.selectedThemeMode
                     onChosen: mode => page.model.selectThemeMode(mode)
                 }
+                TonalButton {
+                    objectName: "shortcutsButton"
+                    Layout.topMargin: 12
+                    text: page.model.shortcutsLabel
+                    onClicked: page.model.openShortcuts()
+                }
             }
 
             SettingsSectionTitle {

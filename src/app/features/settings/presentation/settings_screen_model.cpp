@@ -15,6 +15,7 @@
 #include "core/update/update_checker.h"
 #include "core/utils/package_info.h"
 #include "core/utils/url_launcher.h"
+#include "shared/views/shortcuts_dialog.h"
 #include "shared/views/update_actions.h"
 
 namespace vorelune {
@@ -267,6 +268,10 @@ void SettingsScreenModel::signIn() {
 void SettingsScreenModel::go(const QString& path) {
     const std::shared_ptr<AppRouter> router = router_;
     router->go(path);
+}
+
+void SettingsScreenModel::openShortcuts() {
+    showShortcutsDialog(container_);
 }
 
 }  // namespace vorelune

@@ -49,6 +49,7 @@ class SettingsScreenModel : public QObject {
     Q_PROPERTY(QString favouritesLabel READ favouritesLabel CONSTANT)
     Q_PROPERTY(QString riftLabel READ riftLabel CONSTANT)
     Q_PROPERTY(QString appearanceTitle READ appearanceTitle CONSTANT)
+    Q_PROPERTY(QString shortcutsLabel READ shortcutsLabel CONSTANT)
     Q_PROPERTY(QString serverTitle READ serverTitle CONSTANT)
     Q_PROPERTY(QString serverFieldLabel READ serverFieldLabel CONSTANT)
     Q_PROPERTY(QString saveLabel READ saveLabel CONSTANT)
@@ -94,6 +95,7 @@ public:
     static QString favouritesLabel() { return QStringLiteral("Favoris"); }
     static QString riftLabel() { return QStringLiteral("Rift"); }
     static QString appearanceTitle() { return QStringLiteral("Apparence"); }
+    static QString shortcutsLabel() { return QStringLiteral("Raccourcis clavier"); }
     static QString serverTitle() { return QStringLiteral("Serveur Pellam"); }
     static QString serverFieldLabel() { return QStringLiteral("URL du serveur"); }
     static QString saveLabel() { return QStringLiteral("Enregistrer"); }
@@ -122,6 +124,8 @@ public:
     Q_INVOKABLE void selectThemeMode(const QString& mode);
     Q_INVOKABLE void openFavourites();
     Q_INVOKABLE void openRift();
+    // The "Raccourcis clavier" dialog.
+    Q_INVOKABLE void openShortcuts();
     Q_INVOKABLE void signIn();
 
     // The coroutines behind the operations above, for callers that wait.

@@ -90,7 +90,18 @@ TEST_F(MprisBridgeTest, PlayPauseAndNextFromTheDesktopDriveTheQueue) {
     ASSERT_TRUE(processUntil([&] { return !engine->seeks().isEmpty(); }, 5s));
     EXPECT_EQ(engine->seeks(), QList<Ms>{30s});
     ASSERT_TRUE(processUntil([&] { return !recorder.seeks.isEmpty(); }, 5s));
-    EXPECT_EQ(recorder.seeks.last(), 30'000'000);
+    EXPECT_EQ(recorder.seeks, QList<qlonglong>{30'000'000});
+    // The engine settling a little before the target is not another jump; a
+    // step back from elsewhere is.
+    // (While playing, the player reads the engine's position on its clock.)
+    engine->setPosition(Ms{29'860});
+    clock->advance(Ms{250});
+    processUntil([] { return false; }, 300ms);
+    EXPECT_EQ(recorder.seeks.size(), 1);
+    engine->setPosition(Ms{10'000});
+    clock->advance(Ms{250});
+    ASSERT_TRUE(processUntil([&] { return recorder.seeks.size() == 2; }, 5s));
+    EXPECT_EQ(recorder.seeks.last(), 10'000'000);
 
     call(kPlayer, "Pause");
     ASSERT_TRUE(processUntil([&] { return !handler->playbackState().playing; }, 5s));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <exception>
@@ -13,6 +14,21 @@ namespace vorelune {
 namespace {
 
 Q_LOGGING_CATEGORY(mprisArtLog, "vorelune.desktop", QtWarningMsg)
+
+// Removes all but the newest kCoverFilesKept covers from `directory`: the
+// desktop only ever shows the current one, and the folder must not grow with
+// every album played. `current`, just written, always stays.
+void pruneCoverFiles(const QString& directory, const QString& current) {
+    const QFileInfoList files =
+        QDir(directory).entryInfoList({QStringLiteral("*.img")}, QDir::Files, QDir::Time);
+    const QString currentName = QFileInfo(current).fileName();
+    qsizetype kept = 1;
+    for (const QFileInfo& file : files) {
+        if (file.fileName() != currentName && ++kept > kCoverFilesKept) {
+            QFile::remove(file.filePath());
+        }
+    }
+}
 
 }  // namespace
 
@@ -40,6 +56,7 @@ QCoro::Task<std::optional<QUrl>> coverAsLocalFile(std::shared_ptr<CoverImageCach
         qCWarning(mprisArtLog) << "the cover for the desktop could not be written";
         co_return std::nullopt;
     }
+    pruneCoverFiles(directory, path);
     co_return QUrl::fromLocalFile(path);
 }
 

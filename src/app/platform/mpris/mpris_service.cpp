@@ -45,6 +45,13 @@ QString loopText(RepeatMode mode) {
     return QStringLiteral("None");
 }
 
+// Hands a command without arguments to the app, when it listens.
+void send(const MprisService& service, void (MediaControlsCommands::*command)()) {
+    if (auto* commands = service.commands()) {
+        (commands->*command)();
+    }
+}
+
 qlonglong micros(std::chrono::milliseconds ms) {
     return static_cast<qlonglong>(ms.count()) * 1000;
 }
@@ -179,15 +186,11 @@ MprisRootAdaptor::MprisRootAdaptor(QObject* object, MprisService& service)
     : QDBusAbstractAdaptor(object), service_(service) {}
 
 void MprisRootAdaptor::Raise() {
-    if (auto* commands = service_.commands()) {
-        commands->raise();
-    }
+    send(service_, &MediaControlsCommands::raise);
 }
 
 void MprisRootAdaptor::Quit() {
-    if (auto* commands = service_.commands()) {
-        commands->quit();
-    }
+    send(service_, &MediaControlsCommands::quit);
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisService& service)
@@ -269,39 +272,27 @@ bool MprisPlayerAdaptor::canSeek() const {
 }
 
 void MprisPlayerAdaptor::Next() {
-    if (auto* commands = service_.commands()) {
-        commands->next();
-    }
+    send(service_, &MediaControlsCommands::next);
 }
 
 void MprisPlayerAdaptor::Previous() {
-    if (auto* commands = service_.commands()) {
-        commands->previous();
-    }
+    send(service_, &MediaControlsCommands::previous);
 }
 
 void MprisPlayerAdaptor::Pause() {
-    if (auto* commands = service_.commands()) {
-        commands->pause();
-    }
+    send(service_, &MediaControlsCommands::pause);
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-    if (auto* commands = service_.commands()) {
-        commands->playPause();
-    }
+    send(service_, &MediaControlsCommands::playPause);
 }
 
 void MprisPlayerAdaptor::Stop() {
-    if (auto* commands = service_.commands()) {
-        commands->stop();
-    }
+    send(service_, &MediaControlsCommands::stop);
 }
 
 void MprisPlayerAdaptor::Play() {
-    if (auto* commands = service_.commands()) {
-        commands->play();
-    }
+    send(service_, &MediaControlsCommands::play);
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offset) {

@@ -14,9 +14,11 @@ Q_LOGGING_CATEGORY(desktopLog, "vorelune.desktop", QtWarningMsg)
 
 using Ms = std::chrono::milliseconds;
 
-// Playback moves the position by less than this between two ticks; more (or
-// any step back on the same track) is a seek.
+// Playback moves the position forward by less than kJump between two ticks;
+// more is a seek. A step back is a seek once it passes kSettle: the engine may
+// report a position a little before the one a seek asked for.
 constexpr Ms kJump{2000};
+constexpr Ms kSettle{1000};
 
 }  // namespace
 
@@ -99,7 +101,7 @@ void DesktopControlsBridge::followPosition() {
     const MediaControlsState now = state();
     const QString trackId = now.track ? now.track->id : QString();
     const Ms moved = now.position - lastPosition_;
-    const bool jumped = trackId == lastTrackId_ && (moved < Ms{0} || moved > kJump);
+    const bool jumped = trackId == lastTrackId_ && (moved < -kSettle || moved > kJump);
     lastPosition_ = now.position;
     lastTrackId_ = trackId;
     controls_.publish(now);

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app.h"
+#include "app_screens.h"
+#include "core/utils/clock_provider.h"
+#include "features/player/presentation/player_screen_fixture.h"
+#include "shared/views/dialog_host.h"
+#include "shared/views/keyboard_shortcut_table.h"
+#include "shared/views/qml_view_helpers.h"
+#include "support/screen_overrides.h"
+
+using namespace std::chrono_literals;
+
+namespace vorelune::test {
+namespace {
+
+QStringList* capturedWarnings = nullptr;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (capturedWarnings && type != QtDebugMsg && type != QtInfoMsg) {
+        capturedWarnings->append(message);
+    }
+}
+
+// The root view as the app shows it: "?" in the window opens the shortcuts
+// dialog, which names every line and its close button.
+class ShortcutsViewTest : public PlayerScreenFixture {};
+
+TEST_F(ShortcutsViewTest, QuestionMarkOpensTheNamedListUntilFermerOrEscape) {
+    std::vector<di::Override> withScreens = screenOverrides(settings);
+    withScreens.push_back(di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)));
+    withScreens.push_back(di::overrideWithValue(audioHandlerProvider, handler));
+    container = std::make_unique<di::Container>(std::move(withScreens));
+    VoreluneApp app(*container, appScreens());
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    QQuickWindow window;
+    window.resize(800, 700);
+    std::unique_ptr<QQuickItem> view = showAppView(engine, window, app);
+    ASSERT_TRUE(view);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAccessible::setActive(true);
+    auto named = [&](const QString& name) { return itemsNamed(window.contentItem(), name); };
+
+    QTest::keyClick(&window, '?');
+    ASSERT_TRUE(
+        processUntil([&] { return !named(QStringLiteral("Raccourcis clavier")).isEmpty(); }));
+    for (const KeyboardShortcut& shortcut : keyboardShortcuts()) {
+        const QString line = shortcut.keysText + QStringLiteral(" : ") + shortcut.description;
+        EXPECT_EQ(named(line).size(), 1) << line.toStdString();
+    }
+    const QList<QQuickItem*> close = named(QStringLiteral("Fermer"));
+    ASSERT_EQ(close.size(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(close.front())->role(), QAccessible::Button);
+    // A second "?" while it is open shows no second list.
+    QTest::keyClick(&window, '?');
+    EXPECT_EQ(app.dialogHost()->count(), 1);
+
+    QMetaObject::invokeMethod(close.front(), "clicked");
+    ASSERT_TRUE(processUntil([&] { return app.dialogHost()->count() == 0; }));
+    ASSERT_TRUE(
+        processUntil([&] { return named(QStringLiteral("Raccourcis clavier")).isEmpty(); }));
+
+    QTest::keyClick(&window, '?');
+    ASSERT_TRUE(processUntil([&] { return app.dialogHost()->count() == 1; }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(processUntil([&] { return app.dialogHost()->count() == 0; }));
+
+    releaseView(view, window);
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace vorelune::test

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/audio/audio_handler_provider.h"
+#include "core/audio/vorelune_audio_handler.h"
 #include "core/di/async_value.h"
 #include "core/di/container.h"
 #include "core/models/album.h"
@@ -14,6 +16,7 @@
 #include "core/models/track.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
+#include "core/utils/clock_provider.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 #include "features/catalog/providers/catalog_providers.h"
 #include "features/library/providers/favorites_provider.h"
@@ -41,6 +44,16 @@ inline std::vector<di::Override> screenOverrides(std::shared_ptr<SettingsReposit
             di::overrideWithValue(albumsProvider, di::AsyncValue<QList<Album>>::loading()),
             di::overrideWithValue(playlistsProvider, di::AsyncValue<QList<Playlist>>::loading()),
             di::overrideWithValue(favoritesProvider, std::make_shared<OfflineFavorites>())};
+}
+
+// The same, with the test's clock and a player over the test's handler.
+inline std::vector<di::Override> playerScreenOverrides(
+    std::shared_ptr<SettingsRepository> settings, std::shared_ptr<Clock> clock,
+    std::shared_ptr<VoreluneAudioHandler> handler) {
+    std::vector<di::Override> overrides = screenOverrides(std::move(settings));
+    overrides.push_back(di::overrideWithValue(clockProvider, std::move(clock)));
+    overrides.push_back(di::overrideWithValue(audioHandlerProvider, std::move(handler)));
+    return overrides;
 }
 
 }  // namespace vorelune::test

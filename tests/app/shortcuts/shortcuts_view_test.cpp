@@ -8,7 +8,6 @@
 
 #include "app.h"
 #include "app_screens.h"
-#include "core/utils/clock_provider.h"
 #include "features/player/presentation/player_screen_fixture.h"
 #include "shared/views/dialog_host.h"
 #include "shared/views/keyboard_shortcut_table.h"
@@ -20,27 +19,14 @@ using namespace std::chrono_literals;
 namespace vorelune::test {
 namespace {
 
-QStringList* capturedWarnings = nullptr;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (capturedWarnings && type != QtDebugMsg && type != QtInfoMsg) {
-        capturedWarnings->append(message);
-    }
-}
-
 // The root view as the app shows it: "?" in the window opens the shortcuts
 // dialog, which names every line and its close button.
 class ShortcutsViewTest : public PlayerScreenFixture {};
 
 TEST_F(ShortcutsViewTest, QuestionMarkOpensTheNamedListUntilFermerOrEscape) {
-    std::vector<di::Override> withScreens = screenOverrides(settings);
-    withScreens.push_back(di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)));
-    withScreens.push_back(di::overrideWithValue(audioHandlerProvider, handler));
-    container = std::make_unique<di::Container>(std::move(withScreens));
+    container = std::make_unique<di::Container>(playerScreenOverrides(settings, clock, handler));
     VoreluneApp app(*container, appScreens());
-    QStringList warnings;
-    capturedWarnings = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    CapturedWarnings warnings;
     QQmlEngine engine;
     prepareEngine(engine);
     QQuickWindow window;
@@ -77,9 +63,7 @@ TEST_F(ShortcutsViewTest, QuestionMarkOpensTheNamedListUntilFermerOrEscape) {
     ASSERT_TRUE(processUntil([&] { return app.dialogHost()->count() == 0; }));
 
     releaseView(view, window);
-    qInstallMessageHandler(previous);
-    capturedWarnings = nullptr;
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.text().toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,36 @@
 #include "shared/views/view_url.h"
 
 namespace vorelune::test {
+
+// The warnings Qt prints while it lives (debug and info lines aside), so that a
+// view test can fail on any of them.
+class CapturedWarnings {
+public:
+    CapturedWarnings() : previous_(qInstallMessageHandler(&record)) { active() = &messages; }
+    ~CapturedWarnings() {
+        qInstallMessageHandler(previous_);
+        active() = nullptr;
+    }
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+
+    QString text() const { return messages.join(QLatin1Char('\n')); }
+
+    QStringList messages;
+
+private:
+    static QStringList*& active() {
+        static QStringList* list = nullptr;
+        return list;
+    }
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (active() && type != QtDebugMsg && type != QtInfoMsg) {
+            active()->append(message);
+        }
+    }
+
+    QtMessageHandler previous_;
+};
 
 // An engine that finds the app's QML module, as the app's own does.
 inline void prepareEngine(QQmlEngine& engine) {

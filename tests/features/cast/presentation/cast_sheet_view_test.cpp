@@ -18,14 +18,6 @@
 namespace vorelune::test {
 namespace {
 
-QStringList* capturedWarnings = nullptr;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (capturedWarnings && type != QtDebugMsg && type != QtInfoMsg) {
-        capturedWarnings->append(message);
-    }
-}
-
 // The sheet as the root view shows it, through the dialog host.
 class CastSheetViewTest : public GoogleCastTest {
 protected:
@@ -35,15 +27,12 @@ protected:
 
     void SetUp() override {
         GoogleCastTest::SetUp();
-        std::vector<di::Override> overrides = screenOverrides(settings);
-        overrides.push_back(di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)));
-        overrides.push_back(di::overrideWithValue(audioHandlerProvider, handler));
+        std::vector<di::Override> overrides = playerScreenOverrides(settings, clock, handler);
         overrides.push_back(di::overrideWithValue(castServiceFactoryProvider,
                                                   std::shared_ptr<CastServiceFactory>(factory)));
         container = std::make_unique<di::Container>(std::move(overrides));
         app = std::make_unique<VoreluneApp>(*container, appScreens());
-        capturedWarnings = &warnings;
-        previousHandler = qInstallMessageHandler(captureWarnings);
+        warnings = std::make_unique<CapturedWarnings>();
         prepareEngine(engine);
         window.resize(800, 700);
         view = showAppView(engine, window, *app);
@@ -55,8 +44,7 @@ protected:
         if (view) {
             releaseView(view, window);
         }
-        qInstallMessageHandler(previousHandler);
-        capturedWarnings = nullptr;
+        warnings.reset();
         app.reset();
         GoogleCastTest::TearDown();
     }
@@ -106,8 +94,7 @@ protected:
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> view;
-    QStringList warnings;
-    QtMessageHandler previousHandler = nullptr;
+    std::unique_ptr<CapturedWarnings> warnings;
 };
 
 TEST_F(CastSheetViewTest, SearchingConnectingAndCastingWithNamedControls) {
@@ -151,7 +138,7 @@ TEST_F(CastSheetViewTest, SearchingConnectingAndCastingWithNamedControls) {
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(processUntil([&] { return shown->done; }));
     EXPECT_EQ(app->dialogHost()->count(), 0);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings->messages.isEmpty()) << warnings->text().toStdString();
 }
 
 }  // namespace

@@ -188,10 +188,7 @@ TEST_F(LyricsDialogTest, TheTaskEndsWhenTheDialogClosesOrIsTakenAway) {
 
 TEST_F(LyricsDialogTest, TheRootViewShowsTheDialogUntilFermerOrEscape) {
     serveSynced(QStringLiteral("t"), QStringLiteral("[00:01]Au clair de la lune"));
-    std::vector<di::Override> withScreens = screenOverrides(settings);
-    withScreens.push_back(di::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)));
-    withScreens.push_back(di::overrideWithValue(audioHandlerProvider, handler));
-    container = std::make_unique<di::Container>(std::move(withScreens));
+    container = std::make_unique<di::Container>(playerScreenOverrides(settings, clock, handler));
     VoreluneApp app(*container, appScreens());
     QQmlEngine engine;
     prepareEngine(engine);

@@ -49,6 +49,13 @@ protected:
     void TearDown() override {
         app.reset();
         container.reset();
+        // A request that failed while the app went (a slow machine gets there
+        // first) waits for its retry on this clock: let each wake, find its
+        // client closed and end, rather than stay suspended past the test.
+        for (int round = 0; round < 50 && clock->pendingTimers() > 0; ++round) {
+            clock->advanceToNext();
+            test::processUntil([] { return false; }, std::chrono::milliseconds(20));
+        }
     }
 
     AppRouter& router() const { return *app->routerView()->router(); }

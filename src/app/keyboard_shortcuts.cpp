@@ -1,9 +1,7 @@
 #include "keyboard_shortcuts.h"
 
-#include <QLoggingCategory>
 #include <QVariantMap>
 #include <algorithm>
-#include <exception>
 
 #include "core/navigation/app_router_provider.h"
 #include "features/player/presentation/lyrics_dialog.h"
@@ -16,8 +14,6 @@
 namespace vorelune {
 
 namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "vorelune.app", QtWarningMsg)
 
 const KeyboardShortcut* find(const QString& action) {
     for (const KeyboardShortcut& shortcut : keyboardShortcuts()) {
@@ -33,13 +29,8 @@ const KeyboardShortcut* find(const QString& action) {
 KeyboardShortcuts::KeyboardShortcuts(di::Container& container, QObject* parent)
     : QObject(parent),
       container_(container),
-      controls_(container, PlayerControls::Follow::everything) {
-    try {
-        volume_ = container.read(playerVolumeProvider);
-    } catch (const std::exception& failure) {
-        qCWarning(shortcutsLog) << "no volume:" << failure.what();
-    }
-}
+      controls_(container, PlayerControls::Follow::everything),
+      volume_(playerVolumeOf(container)) {}
 
 KeyboardShortcuts::~KeyboardShortcuts() = default;
 

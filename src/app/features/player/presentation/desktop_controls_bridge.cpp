@@ -29,14 +29,12 @@ DesktopControlsBridge::DesktopControlsBridge(di::Container& container, MediaCont
     : QObject(parent),
       controls_(controls),
       player_(container, PlayerControls::Follow::everything),
+      volume_(playerVolumeOf(container)),
       raise_(std::move(raise)),
       quit_(std::move(quit)),
       artFiles_(std::move(artFiles)) {
-    try {
-        volume_ = container.read(playerVolumeProvider);
+    if (volume_) {
         connect(volume_.get(), &PlayerVolume::changed, this, &DesktopControlsBridge::publish);
-    } catch (const std::exception& failure) {
-        qCWarning(desktopLog) << "no volume:" << failure.what();
     }
     for (auto signal : {&PlayerControls::itemChanged, &PlayerControls::stateChanged,
                         &PlayerControls::durationChanged, &PlayerControls::queueChanged,

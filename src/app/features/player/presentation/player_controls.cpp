@@ -220,19 +220,11 @@ void PlayerControls::seek(Ms position) {
 }
 
 void PlayerControls::toggleShuffle() {
-    if (casting()) {
-        return;
-    }
-    const bool on = !derived().shuffleOn;
-    sendLocal([on](Player& p) { return p.setShuffle(on); });
+    setShuffle(!derived().shuffleOn);
 }
 
 void PlayerControls::cycleRepeat() {
-    if (casting()) {
-        return;
-    }
-    const RepeatMode next = nextRepeatMode(derived().repeatMode);
-    sendLocal([next](Player& p) { return p.setRepeat(next); });
+    setRepeat(nextRepeatMode(derived().repeatMode));
 }
 
 void PlayerControls::setShuffle(bool on) {

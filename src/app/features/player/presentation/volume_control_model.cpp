@@ -1,29 +1,20 @@
 #include "features/player/presentation/volume_control_model.h"
 
-#include <QLoggingCategory>
-#include <exception>
-
 #include "features/player/providers/player_volume.h"
 
 namespace vorelune {
 
 namespace {
 
-Q_LOGGING_CATEGORY(volumeControlLog, "vorelune.player", QtWarningMsg)
-
 constexpr int kNotch = 120;
 
 }  // namespace
 
 VolumeControlModel::VolumeControlModel(di::Container& container, QObject* parent)
-    : QObject(parent) {
-    try {
-        volume_ = container.read(playerVolumeProvider);
-    } catch (const std::exception& failure) {
-        qCWarning(volumeControlLog) << "no volume:" << failure.what();
-        return;
+    : QObject(parent), volume_(playerVolumeOf(container)) {
+    if (volume_) {
+        connect(volume_.get(), &PlayerVolume::changed, this, &VolumeControlModel::changed);
     }
-    connect(volume_.get(), &PlayerVolume::changed, this, &VolumeControlModel::changed);
 }
 
 VolumeControlModel::~VolumeControlModel() = default;

@@ -8,6 +8,7 @@
 
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/vorelune_audio_handler.h"
+#include "core/di/container.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 
@@ -63,6 +64,15 @@ void PlayerVolume::setMuted(bool muted) {
 
 void PlayerVolume::apply() {
     handler_->setVolume(effective());
+}
+
+std::shared_ptr<PlayerVolume> playerVolumeOf(di::Container& container) {
+    try {
+        return container.read(playerVolumeProvider);
+    } catch (const std::exception& failure) {
+        qCInfo(volumeLog) << "no volume:" << failure.what();
+        return nullptr;
+    }
 }
 
 const di::Provider<std::shared_ptr<PlayerVolume>> playerVolumeProvider{

@@ -7,6 +7,10 @@
 
 namespace vorelune {
 
+namespace di {
+class Container;
+}
+
 class SettingsRepository;
 class VoreluneAudioHandler;
 
@@ -49,5 +53,9 @@ private:
 // The volume for the whole run; read at start-up so that the stored level
 // holds before anything plays.
 extern const di::Provider<std::shared_ptr<PlayerVolume>> playerVolumeProvider;
+
+// The run's volume, or none when the app has no audio handler (a root without
+// a player, as in some tests): the volume's views and commands then do nothing.
+std::shared_ptr<PlayerVolume> playerVolumeOf(di::Container& container);
 
 }  // namespace vorelune

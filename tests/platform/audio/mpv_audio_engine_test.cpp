@@ -143,7 +143,7 @@ TEST_F(MpvAudioEngineTest, PositionFollowsPlayPauseAndSeek) {
     EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
 }
 
-TEST_F(MpvAudioEngineTest, NextStreamFollowsWithoutReloadOrGap) {
+TEST_F(MpvAudioEngineTest, NextStreamFollowsWithoutReload) {
     engine->load(track("/one.wav", 1500ms));
     engine->setNext(track("/two.wav", 1500ms));
     engine->play();
@@ -154,24 +154,9 @@ TEST_F(MpvAudioEngineTest, NextStreamFollowsWithoutReloadOrGap) {
     EXPECT_EQ(engine->duration(), Ms{1500});
     EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
 
-    // The wall time between the last position of the first stream and the
-    // first one of the second, less the audio that had to play in between.
-    std::optional<Recorder::Sample> before;
-    std::optional<Recorder::Sample> after;
-    for (const auto& sample : recorder.samples) {
-        if (sample.advanced == 0) {
-            before = sample;
-        } else if (!after && sample.position > 0ms) {
-            after = sample;
-        }
-    }
-    ASSERT_TRUE(before && after);
-    const qint64 audio = (1500 - before->position.count()) + after->position.count();
-    const qint64 gap = (after->at - before->at) - audio;
-    std::cout << "[ measure  ] gap across the transition: " << gap << " ms (last "
-              << before->position.count() << " ms of the first, first " << after->position.count()
-              << " ms of the second)\n";
-    EXPECT_LT(gap, 60);
+    // The join itself is checked on decoded audio by the gapless join test, and
+    // the hand-over's wall time on the real-time output is measured by
+    // bench/handover_gap_bench.
     // The positions of the second stream never jump back to the first's.
     for (const auto& sample : recorder.samples) {
         if (sample.advanced == 1) {

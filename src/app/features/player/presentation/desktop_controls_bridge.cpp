@@ -87,20 +87,22 @@ MediaControlsState DesktopControlsBridge::state() const {
 }
 
 void DesktopControlsBridge::publish() {
-    const MediaControlsState now = state();
-    const QString trackId = now.track ? now.track->id : QString();
-    // A new track starts from its beginning, whatever the position says yet.
-    lastPosition_ = trackId == lastTrackId_ ? now.position : Ms{0};
-    lastTrackId_ = trackId;
-    controls_.publish(now);
+    show(false);
 }
 
 void DesktopControlsBridge::followPosition() {
+    show(true);
+}
+
+void DesktopControlsBridge::show(bool positionMoved) {
     const MediaControlsState now = state();
     const QString trackId = now.track ? now.track->id : QString();
+    const bool sameTrack = trackId == lastTrackId_;
     const Ms moved = now.position - lastPosition_;
-    const bool jumped = trackId == lastTrackId_ && (moved < -kSettle || moved > kJump);
-    lastPosition_ = now.position;
+    const bool jumped = positionMoved && sameTrack && (moved < -kSettle || moved > kJump);
+    // Another item starts from its beginning, whatever the position says yet;
+    // only the position's own tick is taken as the new item's.
+    lastPosition_ = sameTrack || positionMoved ? now.position : Ms{0};
     lastTrackId_ = trackId;
     controls_.publish(now);
     if (jumped) {

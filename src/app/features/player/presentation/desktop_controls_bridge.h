@@ -56,6 +56,9 @@ public:
 private:
     void publish();
     void followPosition();
+    // Shows the player's state to the desktop, and tells it of a seek when the
+    // position moved further than playback would.
+    void show(bool positionMoved);
     void followArt();
     QCoro::Task<> resolveArt(QString trackId, QUrl remote);
 

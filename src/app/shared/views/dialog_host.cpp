@@ -1,5 +1,7 @@
 #include "shared/views/dialog_host.h"
 
+#include <algorithm>
+
 #include "shared/views/view_url.h"
 
 namespace vorelune {
@@ -33,6 +35,11 @@ void DialogHost::close(QObject* model) {
         Q_EMIT countChanged();
         return;
     }
+}
+
+bool DialogHost::shows(const QString& viewType) const {
+    return std::any_of(dialogs_.cbegin(), dialogs_.cend(),
+                       [&](const Dialog& dialog) { return dialog.viewType == viewType; });
 }
 
 QObject* DialogHost::top() const {

@@ -34,6 +34,8 @@ public:
     void close(QObject* model);
 
     int count() const { return static_cast<int>(dialogs_.size()); }
+    // Whether a dialog of `viewType` is shown.
+    bool shows(const QString& viewType) const;
     // The model of the dialog on top, or null.
     QObject* top() const;
 

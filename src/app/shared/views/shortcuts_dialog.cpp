@@ -29,13 +29,11 @@ void ShortcutsDialogModel::close() {
 
 void showShortcutsDialog(di::Container& container) {
     std::shared_ptr<DialogHost> host = container.read(dialogHostProvider);
-    for (int row = 0; row < host->rowCount(); ++row) {
-        const QVariant shown = host->data(host->index(row), DialogHost::ViewModelRole);
-        if (qobject_cast<ShortcutsDialogModel*>(shown.value<QObject*>())) {
-            return;
-        }
+    const QString viewType = QStringLiteral("ShortcutsDialog");
+    if (host->shows(viewType)) {
+        return;
     }
-    host->show(QStringLiteral("ShortcutsDialog"), std::make_unique<ShortcutsDialogModel>(host));
+    host->show(viewType, std::make_unique<ShortcutsDialogModel>(host));
 }
 
 }  // namespace vorelune

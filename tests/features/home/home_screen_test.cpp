@@ -223,6 +223,8 @@ TEST_F(HomeScreenViewTest, FeaturedAboveRecentBelow900AndBesideThemFrom900) {
     model = std::make_unique<HomeScreenModel>(context());
     finishFetches();
 
+    // The page settles in one pass: no layout takes its own width back.
+    test::CapturedWarnings warnings;
     for (const int width : {899, 900}) {
         SCOPED_TRACE(width);
         show(width);
@@ -233,6 +235,7 @@ TEST_F(HomeScreenViewTest, FeaturedAboveRecentBelow900AndBesideThemFrom900) {
         if (width < 900) {
             EXPECT_GE(recent->y(), featured->y() + featured->height());
             EXPECT_EQ(recent->x(), featured->x());
+            EXPECT_EQ(recent->width(), featured->width());
         } else {
             EXPECT_EQ(recent->y(), featured->y());
             EXPECT_NEAR(recent->x() - (featured->x() + featured->width()), 20, 1.5);
@@ -246,6 +249,7 @@ TEST_F(HomeScreenViewTest, FeaturedAboveRecentBelow900AndBesideThemFrom900) {
         EXPECT_EQ(strip->property("count").toInt(), 8);
         test::releaseView(view, window);
     }
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.text().toStdString();
 }
 
 TEST_F(HomeScreenViewTest, AFailedCatalogueShowsItsMessageAndARetry) {

@@ -14,34 +14,33 @@ ColumnLayout {
 
     spacing: 24
 
-    GridLayout {
+    // Placed by hand rather than by a layout: the two widths follow the page's
+    // width, which a layout would take back as its own implicit width and lay
+    // the page out again.
+    Item {
         id: top
         objectName: "homeTop"
 
+        readonly property real gap: 20
         // 6 shares to the featured track, 5 to the recent ones, side by side.
-        readonly property real share: (content.width - columnSpacing) / 11
-        readonly property real featuredWidth: content.sideBySide ? share * 6 : content.width
-        readonly property real recentWidth: content.sideBySide ? share * 5 : content.width
+        readonly property real share: (width - gap) / 11
 
         Layout.fillWidth: true
-        columns: content.sideBySide ? 2 : 1
-        columnSpacing: 20
-        rowSpacing: 20
+        implicitHeight: content.sideBySide ? Math.max(featured.height, recent.height)
+                                           : featured.height + gap + recent.height
 
         HomeFeaturedCard {
+            id: featured
             objectName: "featuredCard"
-            Layout.minimumWidth: top.featuredWidth
-            Layout.preferredWidth: top.featuredWidth
-            Layout.maximumWidth: top.featuredWidth
-            Layout.alignment: Qt.AlignTop
+            width: content.sideBySide ? top.share * 6 : top.width
             screen: content.screen
         }
         HomeRecentTracks {
+            id: recent
             objectName: "recentTracks"
-            Layout.minimumWidth: top.recentWidth
-            Layout.preferredWidth: top.recentWidth
-            Layout.maximumWidth: top.recentWidth
-            Layout.alignment: Qt.AlignTop
+            x: content.sideBySide ? featured.width + top.gap : 0
+            y: content.sideBySide ? 0 : featured.height + top.gap
+            width: content.sideBySide ? top.share * 5 : top.width
             screen: content.screen
         }
     }

@@ -1,5 +1,9 @@
 #include "support/fake_audio_engine.h"
 
+#include "core/audio/vorelune_audio_handler.h"
+#include "core/utils/clock.h"
+#include "core/utils/random.h"
+
 namespace vorelune::test {
 
 void FakeAudioEngine::load(EngineSource source, Ms start) {
@@ -90,6 +94,16 @@ void FakeAudioEngine::setState(EngineState state) {
     }
     state_ = state;
     Q_EMIT stateChanged();
+}
+
+std::pair<FakeAudioEngine*, std::shared_ptr<VoreluneAudioHandler>> handlerOverFakeEngine(
+    std::shared_ptr<Clock> clock, quint32 seed) {
+    auto fake = std::make_unique<FakeAudioEngine>();
+    FakeAudioEngine* engine = fake.get();
+    engine->autoReady = true;
+    auto handler = std::make_shared<VoreluneAudioHandler>(
+        std::move(fake), std::move(clock), std::make_shared<SeededUniformRandom>(seed));
+    return {engine, std::move(handler)};
 }
 
 }  // namespace vorelune::test

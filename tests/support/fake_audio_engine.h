@@ -3,9 +3,17 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "core/audio/audio_engine.h"
+
+namespace vorelune {
+class Clock;
+class VoreluneAudioHandler;
+}  // namespace vorelune
 
 namespace vorelune::test {
 
@@ -75,5 +83,11 @@ private:
     QList<Ms> seeks_;
     int failuresLeft_ = 0;
 };
+
+// The real handler over a fake engine that answers every load with ready at
+// once, the set-up of most tests above the engine; `seed` fixes the shuffle
+// order. The engine is the handler's.
+std::pair<FakeAudioEngine*, std::shared_ptr<VoreluneAudioHandler>> handlerOverFakeEngine(
+    std::shared_ptr<Clock> clock, quint32 seed);
 
 }  // namespace vorelune::test

@@ -16,11 +16,7 @@ using Ms = std::chrono::milliseconds;
 class NowPlayingProvidersTest : public ::testing::Test {
 protected:
     NowPlayingProvidersTest() {
-        auto fake = std::make_unique<test::FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(1));
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 1);
         container = std::make_unique<di::Container>(
             std::vector<di::Override>{di::overrideWithValue(audioHandlerProvider, handler)});
     }

@@ -87,11 +87,7 @@ TEST(PlayerUrlsTest, MediaItemCarriesTheTrackAndItsCoverReferences) {
 class PlayerTest : public ::testing::Test {
 protected:
     PlayerTest() {
-        auto fake = std::make_unique<FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(5));
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 5);
         store.seed("server_url", kBase);
         settings = std::make_shared<SettingsRepository>(store, *clock);
         container = std::make_unique<di::Container>(

@@ -35,11 +35,7 @@ protected:
         if (token) {
             test::await(settings->setAuthSession(*token, 3600));
         }
-        auto fake = std::make_unique<test::FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(1));
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 1);
         container = std::make_unique<di::Container>(std::vector<di::Override>{
             di::overrideWithValue(audioHandlerProvider, handler),
             di::overrideWithValue(settingsRepositoryProvider, settings),

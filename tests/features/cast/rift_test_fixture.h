@@ -68,12 +68,8 @@ protected:
     }
 
     void SetUp() override {
-        auto fake = std::make_unique<FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 3);
         engine->durationOnReady = Ms(240000);
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(3));
         store.seed(QStringLiteral("server_url"), server.baseUrl());
         store.seed(QStringLiteral("rift_device_id"), QStringLiteral("dev-1"));
         for (const char* id : {"t1", "t2", "t3", "t4"}) {

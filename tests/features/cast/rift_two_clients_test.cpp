@@ -35,12 +35,8 @@ struct Device {
         store.seed(QStringLiteral("rift_device_id"), id);
         await(settings->setAuthSession(QString::fromStdString(tokens.access), tokens.expiresIn,
                                        QString::fromStdString(tokens.refresh)));
-        auto fake = std::make_unique<FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 5);
         engine->durationOnReady = Ms(200000);
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(5));
         container = std::make_unique<di::Container>(std::vector<di::Override>{
             di::overrideWithValue(audioHandlerProvider, handler),
             di::overrideWithValue(settingsRepositoryProvider, settings),

@@ -235,12 +235,8 @@ TEST_F(ShellViewTest, UnknownLocationShowsTheRouterErrorPage) {
 class ShellMiniPlayerTest : public ShellViewTest {
 protected:
     void addOverrides(std::vector<di::Override>& overrides) override {
-        auto fake = std::make_unique<test::FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake),
-                                                         std::make_shared<VirtualClock>(),
-                                                         std::make_shared<SeededUniformRandom>(1));
+        std::tie(engine, handler) =
+            test::handlerOverFakeEngine(std::make_shared<VirtualClock>(), 1);
         overrides.push_back(di::overrideWithValue(audioHandlerProvider, handler));
     }
 

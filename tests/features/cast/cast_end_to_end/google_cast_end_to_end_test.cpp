@@ -65,12 +65,8 @@ protected:
                       Reply::text(QByteArray(64 * 1024, 'a'), 200, "audio/mpeg"));
         }
 
-        auto fake = std::make_unique<FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 3);
         engine->durationOnReady = Ms(180000);
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(3));
         store.seed(QStringLiteral("server_url"), server.baseUrl());
         store.seed(QStringLiteral("auth_token"), QStringLiteral("jeton-secret"));
 

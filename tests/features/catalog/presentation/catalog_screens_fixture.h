@@ -58,11 +58,7 @@ protected:
     using Ms = std::chrono::milliseconds;
 
     void SetUp() override {
-        auto fake = std::make_unique<FakeAudioEngine>();
-        engine = fake.get();
-        engine->autoReady = true;
-        handler = std::make_shared<VoreluneAudioHandler>(std::move(fake), clock,
-                                                         std::make_shared<SeededUniformRandom>(3));
+        std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 3);
         store.seed(QStringLiteral("server_url"), QStringLiteral("https://music.example"));
         store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         settings = std::make_shared<SettingsRepository>(store, *clock);

@@ -27,16 +27,12 @@ TEST_F(ShortcutsViewTest, QuestionMarkOpensTheNamedListUntilFermerOrEscape) {
     container = std::make_unique<di::Container>(playerScreenOverrides(settings, clock, handler));
     VoreluneApp app(*container, appScreens());
     CapturedWarnings warnings;
-    QQmlEngine engine;
-    prepareEngine(engine);
-    QQuickWindow window;
-    window.resize(800, 700);
-    std::unique_ptr<QQuickItem> view = showAppView(engine, window, app);
-    ASSERT_TRUE(view);
+    AppViewWindow root(app, {800, 700});
+    ASSERT_TRUE(root.view);
+    QQuickWindow& window = root.window;
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QAccessible::setActive(true);
-    auto named = [&](const QString& name) { return itemsNamed(window.contentItem(), name); };
+    auto named = [&](const QString& name) { return root.named(name); };
 
     QTest::keyClick(&window, '?');
     ASSERT_TRUE(
@@ -62,7 +58,7 @@ TEST_F(ShortcutsViewTest, QuestionMarkOpensTheNamedListUntilFermerOrEscape) {
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(processUntil([&] { return app.dialogHost()->count() == 0; }));
 
-    releaseView(view, window);
+    root.release();
     EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.text().toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -156,5 +157,39 @@ inline QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
         found);
     return found;
 }
+
+// The app's root view over `app` in a window of its own at `size`, shown and
+// exposed, with accessibility on so that items can be found by name. The view
+// goes first, while the window is still shown.
+class AppViewWindow {
+public:
+    AppViewWindow(VoreluneApp& app, QSize size) {
+        prepareEngine(engine);
+        window.resize(size);
+        view = showAppView(engine, window, app);
+        if (view && !QTest::qWaitForWindowExposed(&window)) {
+            ADD_FAILURE() << "the window was never exposed";
+        }
+        QAccessible::setActive(true);
+    }
+    ~AppViewWindow() { release(); }
+    AppViewWindow(const AppViewWindow&) = delete;
+    AppViewWindow& operator=(const AppViewWindow&) = delete;
+
+    // Takes the view away now, as the test's end would.
+    void release() {
+        if (view) {
+            releaseView(view, window);
+        }
+    }
+    // The visible items with that accessible name, anywhere in the window.
+    QList<QQuickItem*> named(const QString& name) const {
+        return itemsNamed(window.contentItem(), name);
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+};
 
 }  // namespace vorelune::test

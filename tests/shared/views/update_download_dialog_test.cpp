@@ -230,23 +230,16 @@ TEST_F(UpdateDownloadDialogTest, TheRootViewShowsTheDialogUntilFermer) {
     auto settings = std::make_shared<SettingsRepository>(store, clock);
     di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
-    QQmlEngine engine;
-    test::prepareEngine(engine);
-    QQuickWindow window;
-    window.resize(800, 600);
-    std::unique_ptr<QQuickItem> view = test::showAppView(engine, window, app);
-    ASSERT_TRUE(view);
-    QAccessible::setActive(true);
-
-    // Shown items with that accessible name, anywhere in the window.
-    auto named = [&](const QString& name) { return test::itemsNamed(window.contentItem(), name); };
+    test::AppViewWindow root(app, {800, 600});
+    ASSERT_TRUE(root.view);
+    auto named = [&](const QString& name) { return root.named(name); };
 
     auto shown = show(showUpdateDownloadDialog(container, info));
     ASSERT_TRUE(processUntil([&] { return !named(QStringLiteral("Téléchargement…")).isEmpty(); }));
     ASSERT_TRUE(processUntil([&] {
         return !named(QStringLiteral("Vérification SHA-256 : 0.5 Mo / 1.0 Mo")).isEmpty();
     }));
-    QQuickItem* bar = test::findItem(window.contentItem(), QStringLiteral("downloadProgress"));
+    QQuickItem* bar = test::findItem(root.window.contentItem(), QStringLiteral("downloadProgress"));
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->property("indeterminate").toBool());
     EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), 0.5);
@@ -270,7 +263,6 @@ TEST_F(UpdateDownloadDialogTest, TheRootViewShowsTheDialogUntilFermer) {
     ASSERT_TRUE(
         processUntil([&] { return named(QStringLiteral("Vérification échouée")).isEmpty(); }));
     EXPECT_EQ(app.dialogHost()->count(), 0);
-    test::releaseView(view, window);
 }
 
 }  // namespace

@@ -33,17 +33,11 @@ protected:
         container = std::make_unique<di::Container>(std::move(overrides));
         app = std::make_unique<VoreluneApp>(*container, appScreens());
         warnings = std::make_unique<CapturedWarnings>();
-        prepareEngine(engine);
-        window.resize(800, 700);
-        view = showAppView(engine, window, *app);
-        ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QAccessible::setActive(true);
+        root = std::make_unique<AppViewWindow>(*app, QSize(800, 700));
+        ASSERT_TRUE(root->view);
     }
     void TearDown() override {
-        if (view) {
-            releaseView(view, window);
-        }
+        root.reset();
         warnings.reset();
         app.reset();
         GoogleCastTest::TearDown();
@@ -57,7 +51,7 @@ protected:
         }(showCastSheet(*container), shown);
         return shown;
     }
-    QList<QQuickItem*> named(const QString& name) { return itemsNamed(window.contentItem(), name); }
+    QList<QQuickItem*> named(const QString& name) { return root->named(name); }
     bool shows(const QString& name) {
         return processUntil([&] { return !named(name).isEmpty(); });
     }
@@ -68,10 +62,10 @@ protected:
     }
     // Every visible button, slider or delegate under the sheet has a name.
     void expectEveryControlNamed() {
-        QQuickItem* sheet = findItem(window.contentItem(), QStringLiteral("castSheet"));
+        QQuickItem* sheet = findItem(root->window.contentItem(), QStringLiteral("castSheet"));
         QList<QQuickItem*> controls;
         collectItems(
-            window.contentItem(),
+            root->window.contentItem(),
             [](QQuickItem* item) {
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
                 if (!item->isVisible() || !a || !a->isValid()) {
@@ -91,10 +85,8 @@ protected:
     }
 
     std::unique_ptr<VoreluneApp> app;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> view;
     std::unique_ptr<CapturedWarnings> warnings;
+    std::unique_ptr<AppViewWindow> root;
 };
 
 TEST_F(CastSheetViewTest, SearchingConnectingAndCastingWithNamedControls) {
@@ -135,7 +127,7 @@ TEST_F(CastSheetViewTest, SearchingConnectingAndCastingWithNamedControls) {
     click(QStringLiteral("Déconnecter"));
     ASSERT_TRUE(shows(QStringLiteral("Rechercher des appareils")));
     // Escape closes the sheet; the task that showed it ends.
-    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&root->window, Qt::Key_Escape);
     ASSERT_TRUE(processUntil([&] { return shown->done; }));
     EXPECT_EQ(app->dialogHost()->count(), 0);
     EXPECT_TRUE(warnings->messages.isEmpty()) << warnings->text().toStdString();

@@ -190,16 +190,11 @@ TEST_F(LyricsDialogTest, TheRootViewShowsTheDialogUntilFermerOrEscape) {
     serveSynced(QStringLiteral("t"), QStringLiteral("[00:01]Au clair de la lune"));
     container = std::make_unique<di::Container>(playerScreenOverrides(settings, clock, handler));
     VoreluneApp app(*container, appScreens());
-    QQmlEngine engine;
-    prepareEngine(engine);
-    QQuickWindow window;
-    window.resize(800, 600);
-    std::unique_ptr<QQuickItem> view = showAppView(engine, window, app);
-    ASSERT_TRUE(view);
+    AppViewWindow root(app, {800, 600});
+    ASSERT_TRUE(root.view);
+    QQuickWindow& window = root.window;
     window.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QAccessible::setActive(true);
-    auto named = [&](const QString& name) { return itemsNamed(window.contentItem(), name); };
+    auto named = [&](const QString& name) { return root.named(name); };
 
     auto shown = open(QStringLiteral("t"));
     ASSERT_TRUE(
@@ -227,7 +222,6 @@ TEST_F(LyricsDialogTest, TheRootViewShowsTheDialogUntilFermerOrEscape) {
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(processUntil([&] { return escaped->done; }));
     EXPECT_EQ(app.dialogHost()->count(), 0);
-    releaseView(view, window);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_stats.h"
 #include "platform/mpv_audio_engine.h"
 #include "support/generated_audio.h"
 #include "support/loopback_server.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     server.onRequest("GET", QStringLiteral("/one.wav"), serveAudio);
     server.onRequest("GET", QStringLiteral("/two.wav"), serveAudio);
 
-    std::vector<qint64> gaps;
+    std::vector<double> gaps;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
         const auto gap = measure(server);
@@ -95,14 +96,12 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
-        gaps.push_back(*gap);
+        gaps.push_back(static_cast<double>(*gap));
     }
     if (!gaps.empty()) {
-        std::sort(gaps.begin(), gaps.end());
         std::printf(
-            "hand-over gap on the null output: median %lld ms, worst %lld ms over %zu runs\n",
-            static_cast<long long>(gaps[gaps.size() / 2]), static_cast<long long>(gaps.back()),
-            gaps.size());
+            "hand-over gap on the null output: median %.1f ms, worst %.0f ms over %zu runs\n",
+            bench::median(gaps), *std::max_element(gaps.begin(), gaps.end()), gaps.size());
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

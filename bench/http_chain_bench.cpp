@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_stats.h"
 #include "core/api/retry_interceptor.h"
 #include "core/api/vorelune_interceptor.h"
 #include "core/http/http_client.h"
@@ -38,11 +39,6 @@ public:
         co_return InterceptorAction::next();
     }
 };
-
-double medianUs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
 
 std::shared_ptr<HttpClient> makeClient() {
     HttpClientOptions options;
@@ -92,8 +88,8 @@ void BM_ChainVersusBareGet(benchmark::State& state) {
         bare.push_back(timed(bareGet) * 1e6);
         state.SetIterationTime((chain.back() + bare.back()) / 1e6);
     }
-    chainMedianUs = medianUs(chain);
-    bareMedianUs = medianUs(bare);
+    chainMedianUs = bench::median(chain);
+    bareMedianUs = bench::median(bare);
     state.counters["chain_median_us"] = chainMedianUs;
     state.counters["bare_median_us"] = bareMedianUs;
     state.counters["ratio"] = chainMedianUs / bareMedianUs;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_stats.h"
 #include "core/audio/player.h"
 #include "core/audio/vorelune_audio_handler.h"
 #include "core/models/track.h"
@@ -49,15 +50,6 @@ struct Run {
     double firstRequestMs = -1;
     double firstPositionMs = -1;
 };
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 Run measure(test::LoopbackServer& server, std::atomic<qint64>& firstRequestNs,
             const QList<Track>& tracks) {
@@ -166,11 +158,11 @@ int main(int argc, char** argv) {
     std::printf(
         "playFromQueue(%d tracks) -> first byte of audio requested: median %.1f ms over %zu "
         "runs\n",
-        kTracks, median(requests), requests.size());
+        kTracks, bench::median(requests), requests.size());
     std::printf(
         "playFromQueue(%d tracks) -> first position update while playing: median %.1f ms "
         "over %zu runs\n",
-        kTracks, median(positions), positions.size());
+        kTracks, bench::median(positions), positions.size());
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

@@ -186,6 +186,20 @@ TEST_F(RetryInterceptorTest, RetriesIdempotentRequestsAndReportsTheFirstFailure)
     }
 }
 
+TEST_F(RetryInterceptorTest, AFailureAfterTheClientClosedIsNotRetried) {
+    server.onSequence("GET", "/closing", {Reply::empty(503)});
+    // Under way when the client closes; its answer comes afterwards.
+    auto call = client->request(RequestOptions("GET", "/closing"));
+    client->close();
+    const auto run = runOnVirtualTime(*clock, std::move(call));
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(clock->pendingTimers(), 0);
+    const ApiException* error = resolveApiException(run.failure());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->toString(), "Unknown error: HTTP 503");
+    EXPECT_EQ(server.requestCount("GET", "/closing"), 1);
+}
+
 TEST(RetryInterceptorRuleTest, OnlyTransientFailuresOfIdempotentMethodsQualify) {
     const struct {
         QByteArray method;

@@ -36,7 +36,8 @@ QCoro::Task<InterceptorAction> RetryInterceptor::onError(HttpFailure failure) {
         co_return InterceptorAction::next();
     }
     const int count = request->intFlag(request_flags::kRetryCount);
-    if (count >= maxRetries_ || !isRetryable(failure)) {
+    // A closed client sends nothing more: no wait for a retry that would fail.
+    if (client_.closed() || count >= maxRetries_ || !isRetryable(failure)) {
         co_return InterceptorAction::next();
     }
     request->extra[request_flags::kRetryCount] = count + 1;

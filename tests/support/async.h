@@ -30,6 +30,11 @@ inline bool processUntil(const std::function<bool()>& done,
     return true;
 }
 
+// Runs the event loop for `duration`.
+inline void processFor(std::chrono::milliseconds duration) {
+    processUntil([] { return false; }, duration);
+}
+
 struct TimedOut : std::runtime_error {
     TimedOut() : std::runtime_error("asynchronous test step timed out") {}
 };

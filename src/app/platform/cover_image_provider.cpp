@@ -175,13 +175,23 @@ void CoverImageProvider::install(QQmlEngine& engine, CoverImageCache* cache,
 QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id,
                                                               const QSize& requestedSize) {
     auto* response = new CoverImageResponse(cache_, headers_, coverImageRequest(id), requestedSize);
-    // Fetched on the cache's thread; the reader still gets finished() queued
+    // The reader connects to finished() only after this returns, and a
+    // response that finishes in between is then reported to it twice (the
+    // second time after it deleted the response). So the response starts
+    // from the reader's own event loop, once the reader holds it. It is then
+    // fetched on the cache's thread; the reader still gets finished() queued
     // and deletes the response there with deleteLater().
-    if (cache_) {
-        response->moveToThread(cache_->thread());
-    }
+    QThread* fetchThread = cache_ ? cache_->thread() : nullptr;
     QMetaObject::invokeMethod(
-        response, [response] { response->start(); }, Qt::QueuedConnection);
+        response,
+        [response, fetchThread] {
+            if (fetchThread) {
+                response->moveToThread(fetchThread);
+            }
+            QMetaObject::invokeMethod(
+                response, [response] { response->start(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return response;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/cover_network_cache.h"
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QBuffer>
@@ -13,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "core/http/redirect_policy.h"
+#include "core/http/reply_owner.h"
 #include "core/utils/url_origin.h"
 #include "platform/image_memory_cache.h"
 
@@ -56,9 +56,9 @@ bool isTransportFailure(const QNetworkReply& reply) {
 
 void CoverFetch::abandon() {
     abandoned = true;
-    if (reply) {
-        reply->abort();
-    }
+    // Called from a caller's cancel: the abort must not resume the download
+    // inside it.
+    abortReplyLater(reply.data());
 }
 
 QString NetworkCoverImageCache::defaultDirectory() {
@@ -166,22 +166,19 @@ QCoro::Task<QByteArray> NetworkCoverImageCache::download(QPointer<CoverFetch> fl
                 request.setRawHeader(name, value);
             }
         }
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-            network_.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+        ReplyOwner reply(network_.get(request));
         bool tooLarge = false;
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [r = reply.get(), &tooLarge](qint64 received, qint64) {
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.context(),
+                         [&reply, &tooLarge](qint64 received, qint64) {
                              if (received > kMaxImageBytes && !tooLarge) {
                                  tooLarge = true;
-                                 r->abort();
+                                 reply.abortLater();
                              }
                          });
         if (flight) {
             flight->reply = reply.get();
         }
-        if (!reply->isFinished()) {
-            co_await reply.get();
-        }
+        co_await reply.finished();
         if (!self || !flight || flight->abandoned) {
             throw CoverLoadError("cancelled");
         }

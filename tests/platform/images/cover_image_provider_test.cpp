@@ -151,5 +151,34 @@ TEST_F(CoverImageProviderTest, AFailedCoverEndsInErrorWithoutCrashing) {
     EXPECT_EQ(status(malformed), 3);
 }
 
+// A page left while its covers load: the views go at once, some covers from
+// disk, the others still on a slow network. Nothing may answer into what went,
+// and the covers show again on the next visit.
+TEST_F(CoverImageProviderTest, APageLeftWhileItsCoversLoadLeavesNothingBehind) {
+    const int kCovers = 24;
+    auto path = [](int i) { return QStringLiteral("/api/vorelune/apps/v2/covers/%1.png").arg(i); };
+    for (int i = 0; i < kCovers; ++i) {
+        fixture.server.on("GET", path(i),
+                          imageReply().delayHeaders(std::chrono::milliseconds(i % 2 ? 300 : 0)));
+    }
+    // Half of them are on disk already.
+    for (int i = 0; i < kCovers; i += 2) {
+        test::await(fixture.cache->fetch(QUrl(fixture.server.url(path(i))), fixture.rule()));
+    }
+    for (int visit = 0; visit < 4; ++visit) {
+        std::vector<std::unique_ptr<QQuickItem>> page;
+        for (int i = 0; i < kCovers; ++i) {
+            page.push_back(load(fixture.server.url(path(i)), 40 + visit));
+        }
+        test::processFor(std::chrono::milliseconds(visit * 5));
+        page.clear();
+    }
+    test::processFor(std::chrono::milliseconds(500));
+
+    auto again = load(fixture.server.url(path(1)));
+    ASSERT_TRUE(test::processUntil([&] { return settled(again); }));
+    EXPECT_EQ(status(again), 1);
+}
+
 }  // namespace
 }  // namespace vorelune

@@ -155,5 +155,41 @@ TEST(CoverNetworkCacheTest, ARequestEveryCallerCancelledIsAbandoned) {
     EXPECT_TRUE(await(fetchAndCancel(), std::chrono::seconds(5)));
 }
 
+// A reply read from disk starts from the event loop; one cancelled before that
+// start still reports finished() when it comes. Nothing of the abandoned fetch
+// may hear it, and the address stays usable.
+TEST(CoverNetworkCacheTest, AFetchCancelledAsItStartsLeavesNothingListening) {
+    struct Case {
+        const char* name;
+        bool onDisk;
+    };
+    for (const Case& c : {Case{"from disk", true}, Case{"slow network", false}}) {
+        SCOPED_TRACE(c.name);
+        CoverCacheFixture f;
+        f.server.on("GET", kCover, imageReply().delayHeaders(std::chrono::milliseconds(200)));
+        const QUrl address(f.server.url(kCover));
+        if (c.onDisk) {
+            await(f.cache->fetch(address, f.rule()));
+        }
+        for (int round = 0; round < 5; ++round) {
+            auto cancel = std::make_shared<CancelToken>();
+            auto abandoned = [&]() -> QCoro::Task<bool> {
+                auto pending = f.cache->fetch(address, f.rule(), cancel);
+                cancel->cancel();
+                try {
+                    co_await std::move(pending);
+                } catch (const CoverLoadError&) {
+                    co_return true;
+                }
+                co_return false;
+            };
+            EXPECT_TRUE(await(abandoned(), std::chrono::seconds(5)));
+        }
+        // Whatever the replies still had to say is said now.
+        test::processFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(QImage::fromData(await(f.cache->fetch(address, f.rule()))).isNull());
+    }
+}
+
 }  // namespace
 }  // namespace vorelune

@@ -1,7 +1,5 @@
 #include "core/http/http_exchange.h"
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +10,7 @@
 #include "core/http/http_log.h"
 #include "core/http/network_error.h"
 #include "core/http/redirect_policy.h"
+#include "core/http/reply_owner.h"
 #include "core/utils/clock.h"
 #include "core/utils/url_origin.h"
 
@@ -273,18 +272,9 @@ struct Exchange {
         stopReply();
     }
 
-    // Queued: aborting right away would resume the awaiting coroutine inside
+    // Later: aborting right away would resume the awaiting coroutine inside
     // this call, and that coroutine owns this exchange.
-    void stopReply() {
-        QMetaObject::invokeMethod(
-            reply.data(),
-            [target = reply] {
-                if (target) {
-                    target->abort();
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    void stopReply() { abortReplyLater(reply.data()); }
 };
 
 QNetworkReply* startReply(QNetworkAccessManager& network, const ExchangeHop& hop) {
@@ -355,14 +345,16 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
                           QStringLiteral("request cancelled"));
     }
 
-    QNetworkReply* reply = startReply(*context.network, hop);
+    Exchange ex;
+    // Declared after the exchange, so it goes first: no handler outlives it.
+    ReplyOwner owner(startReply(*context.network, hop));
+    QNetworkReply* reply = owner.get();
     if (request->responseType == ResponseType::Stream) {
         // Qt's network thread otherwise reads ahead without limit while the
         // chunks are written out here: a download would sit in memory.
         reply->setReadBufferSize(kStreamReadBufferBytes);
     }
 
-    Exchange ex;
     ex.clock = context.clock;
     ex.live = context.live;
     ex.url = hop.url;
@@ -382,28 +374,23 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
             ex.abort({HttpFailureKind::Cancel, QStringLiteral("request cancelled")});
         });
     }
-    // Runs on every way out, the exchange still alive: no handler may outlive it.
-    struct Cleanup {
-        QNetworkReply* reply;
+    // The token's listener goes before the exchange it points at.
+    struct Unsubscribe {
         std::shared_ptr<CancelToken> token;
         int subscription;
-        ~Cleanup() {
+        ~Unsubscribe() {
             if (token && subscription >= 0) {
                 token->unsubscribe(subscription);
             }
-            QObject::disconnect(reply, nullptr, nullptr, nullptr);
-            if (!reply->isFinished()) {
-                reply->abort();
-            }
-            reply->deleteLater();
         }
-    } cleanup{reply, token, cancelSubscription};
+    } unsubscribe{token, cancelSubscription};
 
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
+    QObject* handlers = owner.context();
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, handlers,
                      [&ex] { ex.connecting(); });
     // TLS is up: the connection is set up even before Qt writes the request.
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [&ex] { ex.connected(); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::encrypted, handlers, [&ex] { ex.connected(); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, handlers,
                      [&ex](qint64 sent, qint64 total) {
                          if (sent > 0) {
                              ex.connected();
@@ -412,7 +399,7 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
                              ex.enterWaiting();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&ex] {
+    QObject::connect(reply, &QNetworkReply::requestSent, handlers, [&ex] {
         // Qt reports this once the head (and a first piece of the body) is
         // written: only a bodiless request is then entirely out.
         if (ex.hasBody) {
@@ -421,18 +408,16 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
             ex.enterWaiting();
         }
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&ex] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, handlers, [&ex] {
         ex.activity();
         ex.decideBodyMode();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&ex] { ex.readAvailable(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::readyRead, handlers, [&ex] { ex.readAvailable(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, handlers,
                      [&ex](qint64, qint64 total) { ex.progress(total); });
     ex.watchQueue();
 
-    if (!reply->isFinished()) {
-        co_await reply;
-    }
+    co_await owner.finished();
     ex.finished = true;
     ex.timer.cancel();
 

@@ -1,15 +1,38 @@
 #include "platform/view_controller.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <cstdio>
 
 namespace vorelune {
+
+namespace {
+
+// Qt Quick registers its QML types, the Accessible attached type among them,
+// when a document first imports QtQuick. It resolves that attached type once
+// per process and keeps the answer: with accessibility on, the first item
+// resized asks for it, and if that comes before the first import (the window
+// shown and resized while the root view is still loading) the answer is
+// "none" and every item's accessible name reads empty for the rest of the run.
+// Accessibility turns on whenever the event loop finds an assistive technology
+// on the bus, so the import is done here, before the loop first turns.
+void importQtQuick(QQmlEngine& engine) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem {}", QUrl());
+    if (!component.isReady()) {
+        std::fprintf(stderr, "Vorelune: QtQuick could not be imported: %s\n",
+                     qUtf8Printable(component.errorString()));
+    }
+}
+
+}  // namespace
 
 ViewController::ViewController(Entry entry, QObject* parent)
     : QObject(parent), engine_(std::make_unique<QQmlEngine>()) {
     // Views import the app's own module ("import Vorelune"), compiled into
     // the library under this prefix.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    importQtQuick(*engine_);
     content_ = new QQuickItem;
     QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
     // Queued: the host finishes waking the window and registers the plug-ins

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,8 @@ private:
 
 // The library changes, recorded one line each ("create Mix", "add p1 [a, b]")
 // in the order they were asked; an operation named in `failing` throws, and
-// each one first waits `delay` on the virtual clock when it is set.
+// each one first waits `delay` on the virtual clock when it is set. Once one
+// went through, `afterChange` runs (where the app fetches the lists again).
 class RecordedEdits {
 public:
     explicit RecordedEdits(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
@@ -82,6 +84,7 @@ public:
     QSet<QString> failing;
     std::chrono::milliseconds delay{0};
     int finished = 0;
+    std::function<void()> afterChange;
 
 private:
     static QCoro::Task<> step(RecordedEdits* self, bool fail) {
@@ -91,6 +94,9 @@ private:
         ++self->finished;
         if (fail) {
             throw ServerException(QStringLiteral("refused"));
+        }
+        if (self->afterChange) {
+            self->afterChange();
         }
     }
     QCoro::Task<> run(const QString& call, const QString& operation) {

@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Vorelune
 
 // One row of a track list: cover, title and artist, and at the right the
-// optional remove button and the duration. A click plays (`tapped`); a right
-// click or a long press asks for the track menu at a point in the window's
-// coordinates (`menuRequested`).
+// optional remove button and the duration. A click, Space or Enter plays
+// (`tapped`); a right click or a long press asks for the track menu at a point
+// in the window's coordinates (`menuRequested`).
 ItemDelegate {
     id: tile
 
@@ -29,13 +29,21 @@ ItemDelegate {
     Accessible.name: title + ", " + artist
 
     // The control takes any button's release for a click: only a primary
-    // press (or the keyboard) plays the row.
+    // press (or the keyboard) plays the row. The pressing button counts for
+    // its own gesture only, up to just after the release or the cancel (a
+    // right press let go off the row, or taken by a pop-up, ends without a
+    // click): the keyboard, and the next row a reused delegate shows, never
+    // see it.
     property bool secondaryPress: false
+    function forgetPress() {
+        tile.secondaryPress = false
+    }
     onClicked: {
         if (!tile.secondaryPress)
             tile.tapped()
-        tile.secondaryPress = false
     }
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
     onPressAndHold: {
         // The centre of the row, or (200, 0) when the row is not placed in
         // a window.
@@ -49,6 +57,8 @@ ItemDelegate {
         onActiveChanged: {
             if (active)
                 tile.secondaryPress = (point.pressedButtons & Qt.RightButton) !== 0
+            else
+                Qt.callLater(tile.forgetPress)
         }
     }
     TapHandler {

@@ -299,6 +299,28 @@ TEST_F(TrackDetailModelTest, TheAlbumLinkOpensTheFirstAlbumWithExactlyThatTitle)
     EXPECT_TRUE(router->canPop());
 }
 
+// A second press while the album list comes pushes no second album page;
+// once the first press is settled, back on the track the link works again.
+TEST_F(TrackDetailModelTest, TheAlbumLinkPressedTwiceOpensTheAlbumOnce) {
+    albums->items = {album("a1", "Nuit")};
+    open(track("t1", {}, 1000, QStringLiteral("Nuit")));
+    // The list stays loaded, as the catalogue page keeps it.
+    const di::Subscription shown =
+        container->listen(albumsProvider, [](const auto&, const auto&) {});
+    const QString before = router->location();
+    model->openAlbumLink();
+    model->openAlbumLink();
+    finishFetches();
+    ASSERT_TRUE(processUntil([&] { return router->location() == "/catalog/album/a1"; }));
+    QCoreApplication::processEvents();
+    router->pop();
+    EXPECT_EQ(router->location(), before);
+
+    openAlbum();
+    EXPECT_EQ(router->location(), "/catalog/album/a1");
+    EXPECT_EQ(albums->fetches, 1);
+}
+
 TEST_F(TrackDetailModelTest, TheAlbumLinkDoesNothingWithoutAMatchOrWhenTheListFails) {
     albums->items = {album("a1", "Jour")};
     open(track("t1", {}, 1000, QStringLiteral("Nuit")));

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -8,6 +9,7 @@
 #include "catalog_screens_fixture.h"
 #include "features/catalog/presentation/album_detail_model.h"
 #include "features/catalog/presentation/catalog_screen_model.h"
+#include "shared/views/dialog_host.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/view_url.h"
 
@@ -171,6 +173,119 @@ TEST_F(CatalogScreensViewTest, AnAlbumWithTracksListsThemUnderItsButtons) {
     EXPECT_FALSE(named(QStringLiteral("Aucune piste disponible.")));
     click(row);
     EXPECT_TRUE(queued({"t1", "t2"}, "t2"));
+}
+
+// The root view's dialog layer over the test's window: the dialogs of the
+// container's host, each loaded with its model, as the app shows them.
+std::unique_ptr<QQuickItem> showDialogs(QQmlEngine& engine, QQuickWindow& window,
+                                        DialogHost& host) {
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vorelune
+        Item {
+            id: layer
+            required property DialogHost host
+            Repeater {
+                model: layer.host
+                delegate: Loader {
+                    required property url viewUrl
+                    required property QtObject viewModel
+                    Component.onCompleted: setSource(viewUrl, { model: viewModel })
+                }
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
+    std::unique_ptr<QQuickItem> layer(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("host"), QVariant::fromValue(&host)},
+             {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+    EXPECT_TRUE(layer) << component.errorString().toStdString();
+    return layer;
+}
+
+// The keyboard plays a row whatever the mouse did on it before: once Escape
+// has closed the track menu of a right click (the row gets the keyboard back),
+// after a right press let go off the row (no click comes to end it), and on
+// the row a reused delegate shows next.
+TEST_F(CatalogScreensViewTest, AfterARightClickTheKeyboardStillPlaysTheRows) {
+    QStringList ids;
+    for (int i = 0; i < 40; ++i) {
+        ids.append(QStringLiteral("t%1").arg(i));
+    }
+    tracks->items = tracksNamed(ids);
+    start({}, QStringLiteral("/catalog"));
+    model = std::make_unique<CatalogScreenModel>(context());
+    finishFetches();
+    show(QStringLiteral("CatalogScreen"), 900, 700);
+    std::shared_ptr<DialogHost> host = container->read(dialogHostProvider);
+    std::unique_ptr<QQuickItem> dialogs = showDialogs(engine, window, *host);
+    ASSERT_TRUE(dialogs);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto rowOf = [&](const QString& id) {
+        return named(QStringLiteral("Titre %1, Artiste %1").arg(id));
+    };
+    const auto centreOf = [](QQuickItem* row) {
+        return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    };
+    const auto rightPressLetGoElsewhere = [&](QQuickItem* row) {
+        const QPoint away = centreOf(row) + QPoint(0, 200);
+        QTest::mousePress(&window, Qt::RightButton, {}, centreOf(row));
+        QTest::mouseMove(&window, away);
+        QTest::mouseRelease(&window, Qt::RightButton, {}, away);
+        QCoreApplication::processEvents();
+    };
+
+    const QList<QPair<QString, Qt::Key>> afterMenu{{QStringLiteral("t1"), Qt::Key_Space},
+                                                   {QStringLiteral("t2"), Qt::Key_Return},
+                                                   {QStringLiteral("t3"), Qt::Key_Enter}};
+    for (const auto& [id, key] : afterMenu) {
+        SCOPED_TRACE(id.toStdString());
+        QQuickItem* row = rowOf(id);
+        ASSERT_TRUE(row);
+        // The row holds the keyboard.
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::mouseClick(&window, Qt::RightButton, {}, centreOf(row));
+        ASSERT_TRUE(processUntil([&] {
+            return !test::itemsNamed(window.contentItem(), QStringLiteral("Lire maintenant"))
+                        .isEmpty();
+        }));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(processUntil([&] { return host->count() == 0; }));
+        EXPECT_TRUE(processUntil([&] { return row->hasActiveFocus(); }));
+        QTest::keyClick(&window, key);
+        EXPECT_TRUE(queued(ids, id));
+    }
+
+    QQuickItem* row = rowOf(QStringLiteral("t4"));
+    ASSERT_TRUE(row);
+    rightPressLetGoElsewhere(row);
+    EXPECT_EQ(host->count(), 0);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(queued(ids, QStringLiteral("t4")));
+
+    // Row t5's delegate, scrolled away row by row until it comes back below
+    // as another row.
+    QPointer<QQuickItem> reused = rowOf(QStringLiteral("t5"));
+    ASSERT_TRUE(reused);
+    rightPressLetGoElsewhere(reused);
+    QQuickItem* list = item(QStringLiteral("trackList"));
+    ASSERT_TRUE(list);
+    for (qreal y = 0; reused && reused->property("title").toString() == "Titre t5" && y < 2400;
+         y += 40) {
+        list->setProperty("contentY", y);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(reused && reused->property("title").toString() != "Titre t5")
+        << "the delegate was not reused";
+    const QString shown = reused->property("title").toString().mid(6);
+    reused->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(queued(ids, shown)) << shown.toStdString();
+    test::releaseView(dialogs, window);
 }
 
 }  // namespace

@@ -155,6 +155,45 @@ public:
         spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
         processUntil([&] { return model->state()->hasData(); }, 2s);
     }
+    // The same page over a playlist the server holds in `served`: each fetch
+    // takes 100 ms of virtual time, and each change that went through after
+    // `edits.delay` fetches it again, as the app does.
+    void openServed() {
+        start({di::overrideWith(playlistDetailProvider(QStringLiteral("p1")),
+                                [this](di::Ref&) { return fetchServed(this); }),
+               di::overrideWithValue(tracksProvider,
+                                     di::AsyncValue<QList<Track>>::data(
+                                         {track("a"), track("b"), track("c"), track("d")}))});
+        edits.afterChange = [this] {
+            container->invalidate(playlistDetailProvider(QStringLiteral("p1")));
+        };
+        model = std::make_unique<PlaylistDetailModel>(
+            PageContext{*container, router, {{QStringLiteral("id"), QStringLiteral("p1")}}, {}});
+        spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
+        clock->advance(100ms);
+        processUntil([&] { return model->state()->hasData(); }, 2s);
+    }
+    static QCoro::Task<Playlist> fetchServed(PlaylistDetailTest* self) {
+        co_await self->clock->sleep(100ms);
+        co_return playlist(QStringLiteral("p1"), QStringLiteral("Mix"), self->served.size(),
+                           self->served);
+    }
+    // The ids of the rows shown.
+    QStringList shownIds() const {
+        QStringList ids;
+        for (const Track& shown : model->tracks()->tracks()) {
+            ids.append(shown.id());
+        }
+        return ids;
+    }
+    // Lets a change that waits `edits.delay`, then the fetch after it, end.
+    void answer(std::chrono::milliseconds wait) {
+        clock->advance(wait);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
     void TearDown() override {
         spy.reset();
         model.reset();
@@ -163,6 +202,7 @@ public:
 
     std::unique_ptr<PlaylistDetailModel> model;
     std::unique_ptr<QSignalSpy> spy;
+    QList<Track> served{track("a"), track("b")};
 };
 
 TEST_F(PlaylistDetailTest, CountsTheTracksReceivedAndPlaysOnlyWhenThereAreSome) {
@@ -288,6 +328,107 @@ TEST_F(PlaylistDetailTest, RemoveSendsTheRowsTrack) {
     settle();
     EXPECT_EQ(edits.calls, QStringList{QStringLiteral("remove p1 b")});
     EXPECT_EQ(spy->count(), 0);
+}
+
+// Quick hands: a second press on a row's remove button sends nothing until
+// the first removal is settled, the playlist fetched again included; another
+// row goes on its own, and a refused removal may be asked again.
+TEST_F(PlaylistDetailTest, ARowIsRemovedOnceHoweverOftenItsButtonIsPressed) {
+    openServed();
+    edits.delay = 1s;
+    model->_removeTrack(1);
+    model->_removeTrack(1);
+    model->_removeTrack(0);
+    EXPECT_EQ(edits.calls,
+              (QStringList{QStringLiteral("remove p1 b"), QStringLiteral("remove p1 a")}));
+
+    // The server took both; the row stays until the new playlist comes.
+    served.clear();
+    answer(1s);
+    ASSERT_EQ(edits.finished, 2);
+    ASSERT_EQ(shownIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    model->_removeTrack(1);
+    answer(100ms);
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_EQ(edits.calls.size(), 2);
+
+    served = {track("c")};
+    container->invalidate(playlistDetailProvider(QStringLiteral("p1")));
+    answer(100ms);
+    ASSERT_EQ(shownIds(), QStringList{QStringLiteral("c")});
+    edits.calls.clear();
+    edits.failing = {QStringLiteral("remove")};
+    model->_removeTrack(0);
+    model->_removeTrack(0);
+    answer(1s);
+    edits.failing.clear();
+    model->_removeTrack(0);
+    EXPECT_EQ(edits.calls,
+              (QStringList{QStringLiteral("remove p1 c"), QStringLiteral("remove p1 c")}));
+    EXPECT_EQ(snacksOf(*spy),
+              (QList<Snack>{{QStringLiteral("Impossible de retirer la piste."), 4000}}));
+}
+
+// "Ajouter des titres" is busy from the press until the playlist fetched
+// again shows what was added: a press meanwhile opens no second picker, and
+// the next picker no longer offers the added tracks.
+TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) {
+    openServed();
+    QSignalSpy busy(model.get(), &PlaylistDetailModel::addingTracksChanged);
+    EXPECT_FALSE(model->addingTracks());
+    model->_addTracks();
+    AddTracksPickerModel* picker = dialog<AddTracksPickerModel>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(model->addingTracks());
+    model->_addTracks();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(host->count(), 1);
+
+    edits.delay = 1s;
+    picker->setTicked(QStringLiteral("c"), true);
+    picker->add();
+    settle();
+    model->_addTracks();
+    settle();
+    EXPECT_EQ(host->count(), 0);
+    EXPECT_TRUE(model->addingTracks());
+
+    // Answered, and the playlist is being fetched again.
+    served.append(track("c"));
+    answer(1s);
+    ASSERT_EQ(edits.finished, 1);
+    EXPECT_TRUE(model->addingTracks());
+    model->_addTracks();
+    settle();
+    EXPECT_EQ(host->count(), 0);
+
+    answer(100ms);
+    EXPECT_FALSE(model->addingTracks());
+    EXPECT_EQ(busy.count(), 2);
+    EXPECT_EQ(edits.calls, QStringList{QStringLiteral("add p1 [c]")});
+    model->_addTracks();
+    picker = dialog<AddTracksPickerModel>();
+    ASSERT_TRUE(picker);
+    QStringList offered;
+    for (const Track& candidate : picker->candidates()->tracks()) {
+        offered.append(candidate.id());
+    }
+    EXPECT_EQ(offered, QStringList{QStringLiteral("d")});
+
+    // A dismissed picker or a refused addition frees the button at once.
+    picker->dismiss();
+    settle();
+    EXPECT_FALSE(model->addingTracks());
+    edits.failing = {QStringLiteral("add")};
+    model->_addTracks();
+    dialog<AddTracksPickerModel>()->setTicked(QStringLiteral("d"), true);
+    dialog<AddTracksPickerModel>()->add();
+    settle();
+    answer(1s);
+    EXPECT_FALSE(model->addingTracks());
+    EXPECT_EQ(edits.calls.size(), 2);
 }
 
 TEST_F(PlaylistDetailTest, ThePickerOffersTheMissingTracksAndSendsThemInTickOrder) {

@@ -63,25 +63,29 @@ void TrackDetailModel::play() {
 
 QCoro::Task<> TrackDetailModel::openAlbum() {
     const QString wanted = albumTitle();
-    if (wanted.isEmpty()) {
+    if (wanted.isEmpty() || openingAlbum_) {
         co_return;
     }
+    openingAlbum_ = true;
     QPointer<TrackDetailModel> self(this);
     auto& container = container_;
-    QList<Album> albums;
+    std::optional<QList<Album>> albums;
     try {
         albums = co_await container.read(albumsProvider.future());
     } catch (...) {
         // A failed list opens nothing.
-        co_return;
     }
     if (!self) {
         co_return;
     }
-    for (const Album& album : albums) {
+    openingAlbum_ = false;
+    if (!albums) {
+        co_return;
+    }
+    for (const Album& album : *albums) {
         if (album.title() == wanted) {
-            self->router_->pushNamed(QStringLiteral("album-detail"),
-                                     {{QStringLiteral("id"), album.id()}});
+            router_->pushNamed(QStringLiteral("album-detail"),
+                               {{QStringLiteral("id"), album.id()}});
             co_return;
         }
     }

@@ -56,7 +56,8 @@ public:
     Q_INVOKABLE void play();
     // The album title's link: opens the first album of the catalogue with
     // exactly that title; nothing when none has it or the list fails. The
-    // returned task ends when that is settled.
+    // returned task ends when that is settled; a press before then does
+    // nothing.
     QCoro::Task<> openAlbum();
     Q_INVOKABLE void openAlbumLink() { openAlbum(); }
 
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<AppRouter> router_;
     QString trackId_;
     std::optional<Track> track_;
+    bool openingAlbum_ = false;
     AsyncState state_;
     di::ProviderWatcher watcher_;
 };

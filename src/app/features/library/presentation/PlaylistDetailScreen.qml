@@ -141,6 +141,7 @@ Item {
                         Layout.preferredWidth: 1
                         iconName: "library_music"
                         text: page.model.addTracksLabel
+                        enabled: !page.model.addingTracks
                         onClicked: page.model._addTracks()
                     }
                 }

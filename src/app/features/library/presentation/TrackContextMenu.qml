@@ -22,11 +22,26 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: menu.model.dismiss()
+    onClosed: {
+        // A closed pop-up leaves the keyboard to the window itself: it goes
+        // back to where it was (the row, the search field), unless something
+        // opened since has taken it.
+        const back = menu.focusBefore
+        const now = back ? back.Window.activeFocusItem : null
+        if (back && back.visible && (!now || now === back.Window.contentItem))
+            back.forceActiveFocus()
+        menu.model.dismiss()
+    }
+
+    // The item that had the keyboard when the menu came.
+    property Item focusBefore: null
 
     Material.accent: Theme.primary
     Material.foreground: Theme.onSurface
-    Component.onCompleted: menu.open()
+    Component.onCompleted: {
+        menu.focusBefore = menu.parent ? menu.parent.Window.activeFocusItem : null
+        menu.open()
+    }
 
     background: Rectangle {
         color: Theme.menuBackground

@@ -56,6 +56,16 @@ PlaylistDetailModel::PlaylistDetailModel(const PageContext& context, QObject* pa
             shown_ = *playlist;
             tracks_.setTracks(playlist->tracks());
         }
+        listLoading_ = value.isLoading();
+        if (!listLoading_) {
+            // What the server answered is on the page now (or the fetch
+            // failed): the changes waiting for it are over.
+            removals_.removeIf(
+                [](QHash<QString, bool>::iterator removal) { return removal.value(); });
+            if (adding_ == Adding::awaitingList) {
+                setAdding(Adding::none);
+            }
+        }
         state_.set(value, [](const Playlist& playlist) { return playlist.name(); });
     });
 }
@@ -159,18 +169,49 @@ QCoro::Task<> PlaylistDetailModel::removeTrack(int index) {
     if (index < 0 || index >= shown.size()) {
         co_return;
     }
+    const QString trackId = shown.at(index).id();
+    if (removals_.contains(trackId)) {
+        co_return;
+    }
+    removals_.insert(trackId, false);
     QPointer<PlaylistDetailModel> self(this);
     try {
-        co_await container_.read(libraryEditsProvider)->removeTrack(id_, shown.at(index).id());
+        co_await container_.read(libraryEditsProvider)->removeTrack(id_, trackId);
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "track not removed:" << failure.what();
         if (self) {
+            removals_.remove(trackId);
             Q_EMIT snackRequested(removeFailedMessage(), kFailureMs);
         }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    // The row stays until the playlist fetched again comes without it.
+    if (listLoading_) {
+        removals_.insert(trackId, true);
+    } else {
+        removals_.remove(trackId);
     }
 }
 
 QCoro::Task<> PlaylistDetailModel::addTracks() {
+    if (adding_ != Adding::none) {
+        co_return;
+    }
+    setAdding(Adding::running);
+    QPointer<PlaylistDetailModel> self(this);
+    const bool added = co_await pickAndAddTracks();
+    if (!self) {
+        co_return;
+    }
+    // Until the playlist fetched again shows the new tracks, a new picker
+    // would offer them once more.
+    setAdding(added && listLoading_ ? Adding::awaitingList : Adding::none);
+}
+
+QCoro::Task<bool> PlaylistDetailModel::pickAndAddTracks() {
     QPointer<PlaylistDetailModel> self(this);
     di::Container& container = container_;
     const QString id = id_;
@@ -180,10 +221,10 @@ QCoro::Task<> PlaylistDetailModel::addTracks() {
     } catch (const std::exception& failure) {
         // No picker, and nothing said.
         qCInfo(playlistScreenLog) << "catalogue not loaded:" << failure.what();
-        co_return;
+        co_return false;
     }
     if (!self) {
-        co_return;
+        co_return false;
     }
     QSet<QString> inPlaylist;
     for (const Track& track : tracks_.tracks()) {
@@ -194,7 +235,7 @@ QCoro::Task<> PlaylistDetailModel::addTracks() {
                                    std::make_unique<AddTracksPickerModel>(catalogue, inPlaylist));
     const QStringList ids = ticked.toStringList();
     if (!self || !ticked.isValid() || ids.isEmpty()) {
-        co_return;
+        co_return false;
     }
     try {
         co_await container.read(libraryEditsProvider)->addTracks(id, ids);
@@ -203,6 +244,16 @@ QCoro::Task<> PlaylistDetailModel::addTracks() {
         if (self) {
             Q_EMIT snackRequested(addFailedMessage(), kFailureMs);
         }
+        co_return false;
+    }
+    co_return true;
+}
+
+void PlaylistDetailModel::setAdding(Adding step) {
+    const bool was = addingTracks();
+    adding_ = step;
+    if (addingTracks() != was) {
+        Q_EMIT addingTracksChanged();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -32,6 +33,9 @@ class PlaylistDetailModel : public QObject {
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(bool canPlay READ canPlay NOTIFY changed)
+    // "Ajouter des titres" is under way: the catalogue, the picker, the
+    // request, then the playlist fetched again. A press meanwhile does nothing.
+    Q_PROPERTY(bool addingTracks READ addingTracks NOTIFY addingTracksChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString renameLabel READ renameLabel CONSTANT)
     Q_PROPERTY(QString deleteLabel READ deleteLabel CONSTANT)
@@ -52,6 +56,7 @@ public:
     // The tracks received, not the announced count.
     QString countText() const;
     bool canPlay() const { return tracks_.count() > 0; }
+    bool addingTracks() const { return adding_ != Adding::none; }
 
     static QString title() { return QStringLiteral("Playlist"); }
     static QString renameLabel() { return QStringLiteral("Renommer"); }
@@ -81,14 +86,23 @@ public:
     Q_INVOKABLE void _addTracks();
     QCoro::Task<> rename();
     QCoro::Task<> deletePlaylist();
+    // A track whose removal is asked and not settled yet (the request, then
+    // the playlist fetched again) is not asked for a second time.
     QCoro::Task<> removeTrack(int index);
     QCoro::Task<> addTracks();
 
 Q_SIGNALS:
     void changed();
+    void addingTracksChanged();
     void snackRequested(const QString& message, int durationMs);
 
 private:
+    enum class Adding { none, running, awaitingList };
+
+    // Whether the tracks were sent and the server took them.
+    QCoro::Task<bool> pickAndAddTracks();
+    void setAdding(Adding step);
+
     di::Container& container_;
     std::shared_ptr<AppRouter> router_;
     QString id_;
@@ -96,6 +110,12 @@ private:
     AsyncState state_;
     TrackListModel tracks_;
     std::optional<Playlist> shown_;
+    // The playlist is being fetched (again).
+    bool listLoading_ = false;
+    Adding adding_ = Adding::none;
+    // Track id -> whether the server has answered; an answered one waits for
+    // the playlist that no longer shows it.
+    QHash<QString, bool> removals_;
 };
 
 }  // namespace vorelune

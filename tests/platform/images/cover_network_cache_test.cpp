@@ -136,12 +136,10 @@ TEST(CoverNetworkCacheTest, CallersOfOneAddressShareOneRequest) {
     EXPECT_EQ(f.server.requestCount(), 1);
 }
 
-TEST(CoverNetworkCacheTest, ARequestEveryCallerCancelledIsAbandoned) {
-    CoverCacheFixture f;
-    f.server.on("GET", kCover, Reply::hang());
-    const QUrl address(f.server.url(kCover));
+// Fetches `address` and cancels before the event loop turns; whether the fetch
+// then ends as cancelled.
+bool fetchCancelledAtOnce(CoverCacheFixture& f, const QUrl& address) {
     auto cancel = std::make_shared<CancelToken>();
-
     auto fetchAndCancel = [&]() -> QCoro::Task<bool> {
         auto pending = f.cache->fetch(address, f.rule(), cancel);
         cancel->cancel();
@@ -152,7 +150,13 @@ TEST(CoverNetworkCacheTest, ARequestEveryCallerCancelledIsAbandoned) {
         }
         co_return false;
     };
-    EXPECT_TRUE(await(fetchAndCancel(), std::chrono::seconds(5)));
+    return await(fetchAndCancel(), std::chrono::seconds(5));
+}
+
+TEST(CoverNetworkCacheTest, ARequestEveryCallerCancelledIsAbandoned) {
+    CoverCacheFixture f;
+    f.server.on("GET", kCover, Reply::hang());
+    EXPECT_TRUE(fetchCancelledAtOnce(f, QUrl(f.server.url(kCover))));
 }
 
 // A reply read from disk starts from the event loop; one cancelled before that
@@ -172,18 +176,7 @@ TEST(CoverNetworkCacheTest, AFetchCancelledAsItStartsLeavesNothingListening) {
             await(f.cache->fetch(address, f.rule()));
         }
         for (int round = 0; round < 5; ++round) {
-            auto cancel = std::make_shared<CancelToken>();
-            auto abandoned = [&]() -> QCoro::Task<bool> {
-                auto pending = f.cache->fetch(address, f.rule(), cancel);
-                cancel->cancel();
-                try {
-                    co_await std::move(pending);
-                } catch (const CoverLoadError&) {
-                    co_return true;
-                }
-                co_return false;
-            };
-            EXPECT_TRUE(await(abandoned(), std::chrono::seconds(5)));
+            EXPECT_TRUE(fetchCancelledAtOnce(f, address));
         }
         // Whatever the replies still had to say is said now.
         test::processFor(std::chrono::milliseconds(300));

@@ -367,6 +367,9 @@ TEST_F(PlaylistDetailTest, ARowIsRemovedOnceHoweverOftenItsButtonIsPressed) {
               (QStringList{QStringLiteral("remove p1 c"), QStringLiteral("remove p1 c")}));
     EXPECT_EQ(snacksOf(*spy),
               (QList<Snack>{{QStringLiteral("Impossible de retirer la piste."), 4000}}));
+    // The retry and the fetch after it end before the page goes.
+    answer(1s);
+    answer(100ms);
 }
 
 // "Ajouter des titres" is busy from the press until the playlist fetched

@@ -177,13 +177,20 @@ TEST_F(ChromecastSessionTest, OpensByLaunchingTheMediaPlayerAndStartsTheProxyOnT
     EXPECT_EQ(
         receiver_->received(QString::fromLatin1(castns::receiver), QStringLiteral("LAUNCH")).size(),
         1);
-    // Both virtual connections were opened, the player's after the launch.
+    // Both virtual connections were opened, the player's after the launch. A
+    // CONNECT has no answer: the receiver may read the second one after the
+    // session is up.
     QStringList connects;
-    for (const auto& message : receiver_->received()) {
-        if (message.json().value(QStringLiteral("type")).toString() == QStringLiteral("CONNECT")) {
-            connects.append(message.destinationId);
+    test::processUntil([&] {
+        connects.clear();
+        for (const auto& message : receiver_->received()) {
+            if (message.json().value(QStringLiteral("type")).toString() ==
+                QStringLiteral("CONNECT")) {
+                connects.append(message.destinationId);
+            }
         }
-    }
+        return connects.size() >= 2;
+    });
     EXPECT_EQ(connects, (QStringList{QStringLiteral("receiver-0"), receiver_->transportId()}));
     EXPECT_TRUE(*proxyListening_);
     EXPECT_EQ(*listenedOn_, QHostAddress(QHostAddress::LocalHost));

@@ -4,7 +4,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QStringList>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -40,7 +42,7 @@ using Ms = std::chrono::milliseconds;
 class AppFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(demo.start());
+        ASSERT_TRUE(demo.start(serverSwitches()));
         const test::Tokens tokens = demo.signIn();
         bearer = tokens.access;
         store.seed(QStringLiteral("server_url"), demo.baseUrl());
@@ -57,12 +59,18 @@ protected:
         container.reset();
     }
 
-    void startApp() {
-        container = std::make_unique<di::Container>(std::vector<di::Override>{
+    // The demo server's command-line switches (its faults, for one).
+    virtual QStringList serverSwitches() const { return {}; }
+
+    // `more` replaces further services (the cover cache, for one).
+    void startApp(std::vector<di::Override> more = {}) {
+        std::vector<di::Override> overrides{
             di::overrideWithValue(settingsRepositoryProvider, settings),
             di::overrideWithValue(audioHandlerProvider, handler),
             test::noUpdateStore(),
-        });
+        };
+        std::move(more.begin(), more.end(), std::back_inserter(overrides));
+        container = std::make_unique<di::Container>(std::move(overrides));
         app = std::make_unique<VoreluneApp>(*container, appScreens());
     }
 

@@ -11,13 +11,26 @@
 # A launcher given on the command line (-DCMAKE_CXX_COMPILER_LAUNCHER=...) wins.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT DEFINED CACHE{CMAKE_CXX_COMPILER_LAUNCHER})
-  set(CMAKE_CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND}" -E env
+  set(VORELUNE_COMPILER_CACHE_ENV
       "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
       CCACHE_NOHASHDIR=1
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      "${CCACHE_PROGRAM}")
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND}" -E env ${VORELUNE_COMPILER_CACHE_ENV} "${CCACHE_PROGRAM}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-fpch-preprocess)
   endif()
 endif()
+
+# Leaves compiler options (ccache's ignore_options patterns, such as
+# -DNAME=*) out of the cache's hash for the targets the calling folder makes
+# after it: for definitions that hold a path of the clone but do not change
+# the object code. Nothing when the launcher is not ours.
+function(vorelune_compiler_cache_ignore)
+  if(DEFINED VORELUNE_COMPILER_CACHE_ENV)
+    list(JOIN ARGN " " ignored)
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND}" -E env ${VORELUNE_COMPILER_CACHE_ENV}
+        "CCACHE_IGNOREOPTIONS=${ignored}" "${CCACHE_PROGRAM}" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -142,7 +142,7 @@ TEST_F(DemoServerTest, UpdateStoreFaults) {
 
 TEST(DemoServerCommandLine, RejectsUnknownSwitchesAndDocumentsTheKnownOnes) {
     QProcess help;
-    help.start(QStringLiteral(VORELUNE_DEMO_SERVER_PATH), {"--help"});
+    help.start(demoServerProgram(), {"--help"});
     ASSERT_TRUE(help.waitForFinished(10000));
     EXPECT_EQ(help.exitCode(), 0);
     QByteArray text = help.readAllStandardOutput();
@@ -164,7 +164,7 @@ TEST(DemoServerCommandLine, RejectsUnknownSwitchesAndDocumentsTheKnownOnes) {
           QStringList{"--data", "/tmp/x", "--port", "9000", "--store-port", "9000"},
           QStringList{"--data", "/tmp/x", "--rift-device", "tablet=boss"}}) {
         QProcess bad;
-        bad.start(QStringLiteral(VORELUNE_DEMO_SERVER_PATH), args);
+        bad.start(demoServerProgram(), args);
         ASSERT_TRUE(bad.waitForFinished(10000));
         EXPECT_EQ(bad.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_TRUE(bad.readAllStandardError().contains("--help"));

@@ -4,6 +4,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -68,6 +69,13 @@ bool adminOk(const HttpReply& reply, const char* what) {
 
 }  // namespace
 
+QString demoServerProgram() {
+    const QString given = qEnvironmentVariable("VORELUNE_DEMO_SERVER");
+    return !given.isEmpty() ? given
+                            : QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/../tools/demo-server/vorelune-demo-server");
+}
+
 Json HttpReply::json() const {
     Json parsed = Json::parse(body.toStdString(), nullptr, false);
     EXPECT_FALSE(parsed.is_discarded()) << "not JSON: " << body.left(200).toStdString();
@@ -87,7 +95,7 @@ DemoServerHarness::~DemoServerHarness() {
 
 void DemoServerHarness::launch(const QStringList& switches) {
     process_ = std::make_unique<QProcess>();
-    process_->setProgram(QStringLiteral(VORELUNE_DEMO_SERVER_PATH));
+    process_->setProgram(demoServerProgram());
     process_->setArguments(QStringList{"--port", "0", "--data", dataDir_} + switches);
     stdout_.clear();
     log_.clear();

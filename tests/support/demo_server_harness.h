@@ -35,6 +35,11 @@ struct Tokens {
     int expiresIn = 0;
 };
 
+// The demo server's program: VORELUNE_DEMO_SERVER (ctest sets it), or where
+// the build puts it beside the test programs. Taken at run time, so that a
+// test's object files do not depend on the build folder.
+QString demoServerProgram();
+
 // The demo server as a child process on a free port of 127.0.0.1, with a data
 // folder of its own (a temporary one unless given), for end-to-end tests.
 //

@@ -16,6 +16,7 @@
 #include "core/api/clients/http_playlist_client.h"
 #include "core/api/vorelune_interceptor.h"
 #include "core/http/http_client.h"
+#include "support/demo_server_harness.h"
 #include "support/http_test_helpers.h"
 
 using namespace vorelune;
@@ -50,10 +51,7 @@ protected:
 
     // Starts the server, signs in through the browser flow, and builds the clients.
     void start(const QStringList& switches = {}) {
-#ifndef VORELUNE_DEMO_SERVER_PATH
-        GTEST_SKIP() << "the demo server is not part of this build";
-#else
-        process_.setProgram(QStringLiteral(VORELUNE_DEMO_SERVER_PATH));
+        process_.setProgram(demoServerProgram());
         process_.setArguments(QStringList{"--port", "0", "--data-dir", dir_.path()} + switches);
         process_.start();
         static const QRegularExpression listening(R"(listening on (http://127\.0\.0\.1:\d+))");
@@ -84,7 +82,6 @@ protected:
         library_ = std::make_unique<HttpLibraryClient>(http);
         playback_ = std::make_unique<HttpPlaybackClient>(http);
         playlists_ = std::make_unique<HttpPlaylistClient>(http);
-#endif
     }
 
     void TearDown() override {

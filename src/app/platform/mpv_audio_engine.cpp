@@ -516,6 +516,11 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                 deferredHook = hook->id;
                 return 0;
             }
+            if (!entry) {
+                // mpv went on to an entry this engine no longer holds (the one
+                // after a stream that failed): it is stopped before it opens.
+                command({"stop"});
+            }
             applyHeaders(hook->id, entry);
             return 0;
         }

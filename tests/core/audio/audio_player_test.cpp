@@ -128,8 +128,10 @@ TEST_F(AudioPlayerTest, GaplessAdvanceMovesTheIndexAndTheEndCompletes) {
     engine->finishCurrent();
     EXPECT_EQ(player->processingState(), AudioProcessingState::completed);
     EXPECT_EQ(player->currentIndex(), 1);
-    // The queue is over: nothing plays, and play starts the last item again.
+    // The queue is over: nothing plays, the engine included (a seek now must
+    // not sound behind a play button), and play starts the last item again.
     EXPECT_FALSE(player->playing());
+    EXPECT_FALSE(engine->playing());
     const qsizetype loads = engine->loads().size();
     player->play();
     ASSERT_EQ(engine->loads().size(), loads + 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/playback_repository.h"
 #include "core/di/container.h"
@@ -78,16 +80,23 @@ TEST_F(SessionReconnectTest, ResumesTheRecordedTrackAtItsPositionPlayingOrPaused
                                  {"position_ms", c.position},
                                  {"was_playing", c.wasPlaying}}}}));
         start("tok");
+        QSignalSpy sounded(engine, &AudioEngine::playingChanged);
         watch();
-        // The pause, when there is one, follows the seek in the same step.
-        ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+        ASSERT_TRUE(test::processUntil([&] {
+            return handler->playbackState().processingState == AudioProcessingState::ready &&
+                   handler->playbackState().playing == c.wasPlaying;
+        }));
         ASSERT_TRUE(handler->mediaItem());
         EXPECT_EQ(handler->mediaItem()->id, "T");
         EXPECT_EQ(handler->mediaItem()->title, "Titre T");
+        // Opened at the position, not sought to after a start from zero; a
+        // paused record never plays, not even for a moment.
+        ASSERT_EQ(engine->loads().size(), 1);
         EXPECT_EQ(engine->loads().first().url,
                   QUrl(server.baseUrl() + "/api/vorelune/apps/v2/stream/T"));
-        EXPECT_EQ(engine->seeks(), (QList<std::chrono::milliseconds>{c.expected}));
-        EXPECT_EQ(handler->playbackState().playing, c.wasPlaying);
+        EXPECT_EQ(engine->loads().first().start, c.expected);
+        EXPECT_TRUE(engine->seeks().isEmpty());
+        EXPECT_EQ(sounded.count(), c.wasPlaying ? 1 : 0);
         EXPECT_EQ(server.lastRequest()->header("Authorization"), "Bearer tok");
         subscription = {};
         container.reset();
@@ -104,7 +113,7 @@ TEST_F(SessionReconnectTest, NothingHappensWithoutATokenOrWhenATrackIsLoaded) {
     // The first token starts it.
     test::await(settings->setAuthSession("tok", 3600));
     container->invalidate(authTokenProvider);
-    ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+    ASSERT_TRUE(test::processUntil([&] { return !engine->loads().isEmpty(); }));
     EXPECT_EQ(resumeRequests(), 1);
 
     // Something already in the player: the record is not even asked for.
@@ -134,10 +143,30 @@ TEST_F(SessionReconnectTest, WhileNothingIsLoadedEachNewTokenTriesAgain) {
         const int before = resumeRequests();
         ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == before + 1; }));
     }
-    ASSERT_TRUE(test::processUntil([&] { return !engine->seeks().isEmpty(); }));
+    ASSERT_TRUE(test::processUntil([&] { return !engine->loads().isEmpty(); }));
     EXPECT_EQ(handler->mediaItem()->id, "T");
     EXPECT_EQ(engine->loads().size(), 1);
-    EXPECT_EQ(engine->seeks().first(), 7ms);
+    EXPECT_EQ(engine->loads().first().start, 7ms);
+}
+
+// The listener's own track, started while the record is on its way, wins:
+// the record is dropped, nothing of it is loaded.
+TEST_F(SessionReconnectTest, ATrackStartedWhileTheRecordIsFetchedWins) {
+    server.on(
+        "GET", kResumePath,
+        Reply::json(
+            {{"ok", true},
+             {"data", {{"track", trackJson()}, {"position_ms", 5000}, {"was_playing", true}}}})
+            .delayHeaders(300ms));
+    start("tok");
+    watch();
+    ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == 1; }));
+    test::await(handler->playFromTrackId("mine", "http://s/mine", {}, std::nullopt));
+    test::processFor(600ms);
+    EXPECT_EQ(handler->mediaItem()->id, "mine");
+    ASSERT_EQ(engine->loads().size(), 1);
+    EXPECT_EQ(engine->loads().first().url, QUrl("http://s/mine"));
+    EXPECT_TRUE(handler->playbackState().playing);
 }
 
 }  // namespace

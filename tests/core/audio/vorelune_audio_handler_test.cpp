@@ -221,6 +221,7 @@ TEST_F(AudioHandlerTest, LoadIsTriedThreeTimesWithGrowingWaits) {
         e->autoReady = true;
         e->failLoads(c.failures);
         VoreluneAudioHandler h(std::move(fake), clock, std::make_shared<SeededUniformRandom>(1));
+        QSignalSpy shown(&h, &VoreluneAudioHandler::loadFailed);
         auto run = test::runJumpingClock<test::ClockedRun<bool>>(
             *clock,
             [](VoreluneAudioHandler& h) -> QCoro::Task<bool> {
@@ -231,6 +232,11 @@ TEST_F(AudioHandlerTest, LoadIsTriedThreeTimesWithGrowingWaits) {
         EXPECT_EQ(e->loads().size(), c.expectedLoads);
         EXPECT_EQ(run.waits, c.waits);
         EXPECT_EQ(run.failedWith<AudioLoadError>(), c.fails);
+        // The listener hears of a failure once, when the retries are spent.
+        ASSERT_EQ(shown.count(), c.fails ? 1 : 0);
+        if (c.fails) {
+            EXPECT_EQ(shown.first().first().toString(), "broken stream");
+        }
         // The item stays published either way; the state is not stuck loading.
         EXPECT_EQ(h.mediaItem()->id, "t1");
         EXPECT_NE(h.playbackState().processingState, AudioProcessingState::loading);
@@ -252,6 +258,87 @@ TEST_F(AudioHandlerTest, HeadersAreAskedForWithTheStreamUrlWhenTheEngineOpensIt)
     engine->finishCurrent();
     EXPECT_EQ(engine->currentHeaders(), (MediaHeaders{{"Authorization", "Bearer b"}}));
     EXPECT_EQ(asked, (QList<QUrl>{QUrl(urlsOf(2)[0]), QUrl(urlsOf(2)[1])}));
+}
+
+// Quick presses: each play command replaces the load before it. The replaced
+// load is neither retried nor played, ends without an error, and the last
+// command is what the engine, the player and the published state agree on.
+TEST_F(AudioHandlerTest, TheLastLoadCommandWins) {
+    struct Case {
+        const char* name;
+        // Whether the first load fails (and waits to be retried) before the
+        // second command comes.
+        bool firstFailsFirst;
+        bool secondIsQueue;
+    };
+    for (const Case& c : {Case{"replaced while loading", false, false},
+                          Case{"replaced while waiting for its retry", true, false},
+                          Case{"replaced by a queue", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_unique<FakeAudioEngine>();
+        FakeAudioEngine* e = fake.get();
+        VoreluneAudioHandler h(std::move(fake), clock, std::make_shared<SeededUniformRandom>(1));
+        QSignalSpy shown(&h, &VoreluneAudioHandler::loadFailed);
+        std::optional<bool> firstFailed;
+        [](VoreluneAudioHandler& h, std::optional<bool>& failed) -> QCoro::Task<> {
+            try {
+                co_await h.playFromTrackId("first", "http://s/stream/first", {}, std::nullopt);
+                failed = false;
+            } catch (const AudioLoadError&) {
+                failed = true;
+            }
+        }(h, firstFailed);
+        if (c.firstFailsFirst) {
+            e->emitFailed();
+            QCoreApplication::processEvents();
+        }
+        e->autoReady = true;
+        std::optional<bool> secondLoaded;
+        if (c.secondIsQueue) {
+            [](VoreluneAudioHandler& h, std::optional<bool>& loaded) -> QCoro::Task<> {
+                loaded = co_await h.loadQueue(itemsOf(2), urlsOf(2), {}, 1);
+                co_await h.play();
+            }(h, secondLoaded);
+        } else {
+            h.playFromTrackId("second", "http://s/stream/second", {}, std::nullopt);
+        }
+        // Well past every retry wait of the first.
+        for (int i = 0; i < 20; ++i) {
+            clock->advance(100ms);
+            QCoreApplication::processEvents();
+        }
+        const QString last = c.secondIsQueue ? "t1" : "second";
+        ASSERT_EQ(e->loads().size(), 2);
+        EXPECT_EQ(e->loads().last().url.path().section('/', -1), last);
+        EXPECT_EQ(firstFailed, false);
+        EXPECT_EQ(shown.count(), 0);
+        EXPECT_EQ(h.mediaItem()->id, last);
+        EXPECT_TRUE(h.player().playing());
+        EXPECT_TRUE(e->playing());
+        EXPECT_EQ(h.playbackState().processingState, AudioProcessingState::ready);
+        if (c.secondIsQueue) {
+            EXPECT_EQ(secondLoaded, true);
+        }
+    }
+}
+
+// A queue replaced while it loads reports it, so that its caller does not
+// start what the later command loaded.
+TEST_F(AudioHandlerTest, AReplacedQueueSaysSoAndAPausedStartNeverSounds) {
+    std::optional<bool> firstLoaded;
+    [](VoreluneAudioHandler& h, std::optional<bool>& loaded) -> QCoro::Task<> {
+        loaded = co_await h.loadQueue(itemsOf(3), urlsOf(3), {}, 0);
+    }(*handler, firstLoaded);
+    QSignalSpy sounded(engine, &AudioEngine::playingChanged);
+    engine->autoReady = true;
+    test::await(handler->playFromTrackId("r", "http://s/stream/r", {}, std::nullopt,
+                                         {.start = 95s, .play = false}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstLoaded, false);
+    EXPECT_EQ(engine->loads().last().start, 95s);
+    EXPECT_EQ(sounded.count(), 0);
+    EXPECT_FALSE(handler->playbackState().playing);
+    EXPECT_EQ(handler->playbackState().processingState, AudioProcessingState::ready);
 }
 
 }  // namespace

@@ -199,11 +199,11 @@ struct AudioPlayer::Private {
     }
 
     // Opens item `index` in the engine (from its start) and follows it.
-    void openItem(int index) {
+    void openItem(int index, Ms start = Ms{0}) {
         currentIndex = index;
         duration.reset();
         setProcessingState(AudioProcessingState::loading);
-        engine->load(engineSource(sources[index]));
+        engine->load(engineSource(sources[index]), start);
         if (playing) {
             engine->play();
         }
@@ -230,8 +230,10 @@ struct AudioPlayer::Private {
                 break;
             case EngineState::ended:
                 // The engine ends only when nothing follows: the queue is
-                // over, so nothing plays any more.
+                // over, so nothing plays any more, the engine included (a
+                // seek after the end opens the stream again, paused).
                 setPlaying(false);
+                engine->pause();
                 setProcessingState(AudioProcessingState::completed);
                 break;
         }
@@ -243,8 +245,10 @@ struct AudioPlayer::Private {
 
     void onEngineFailed(const QString& message) {
         qCWarning(playerLog) << "stream failed:" << message;
-        // Nothing plays any more; the next command starts from a clean state.
+        // Nothing plays any more, the engine included; the next command
+        // starts from a clean state.
         setPlaying(false);
+        engine->pause();
         setProcessingState(AudioProcessingState::idle);
         resolvePending(message);
         emitEvent();
@@ -308,11 +312,11 @@ AudioPlayer::~AudioPlayer() {
     }
 }
 
-QCoro::Task<> AudioPlayer::setSource(AudioSource source) {
-    return setSources({std::move(source)}, 0);
+QCoro::Task<> AudioPlayer::setSource(AudioSource source, Ms start) {
+    return setSources({std::move(source)}, 0, start);
 }
 
-QCoro::Task<> AudioPlayer::setSources(QList<AudioSource> sources, int initialIndex) {
+QCoro::Task<> AudioPlayer::setSources(QList<AudioSource> sources, int initialIndex, Ms start) {
     d->resolvePending(QStringLiteral("the load was replaced by a later one"));
     auto wait = std::make_shared<LoadWait>();
     d->sources = std::move(sources);
@@ -332,7 +336,7 @@ QCoro::Task<> AudioPlayer::setSources(QList<AudioSource> sources, int initialInd
     d->reshuffle(index);
     d->pendingLoad = wait;
     // The engine may answer from inside load(): the wait is registered first.
-    d->openItem(index);
+    d->openItem(index, start);
     co_await LoadAwaiter{wait.get()};
 }
 

@@ -66,12 +66,12 @@ public:
                 std::shared_ptr<UniformRandom> random, QObject* parent = nullptr);
     ~AudioPlayer() override;
 
-    // One source; completes once it is loaded (ready to play), throws
-    // AudioLoadError when it cannot be. A later load replaces an earlier one
-    // still under way, which then throws.
-    QCoro::Task<> setSource(AudioSource source);
+    // One source, opened at `start`; completes once it is loaded (ready to
+    // play), throws AudioLoadError when it cannot be. A later load replaces an
+    // earlier one still under way, which then throws.
+    QCoro::Task<> setSource(AudioSource source, Ms start = Ms{0});
     // The sources as one queue, starting at `initialIndex`; the same rules.
-    QCoro::Task<> setSources(QList<AudioSource> sources, int initialIndex = 0);
+    QCoro::Task<> setSources(QList<AudioSource> sources, int initialIndex = 0, Ms start = Ms{0});
 
     // Accepted at once; playback starts or is starting when it returns.
     void play();

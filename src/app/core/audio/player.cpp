@@ -89,6 +89,14 @@ Player::Player(std::shared_ptr<VoreluneAudioHandler> handler,
     : handler_(std::move(handler)), settings_(std::move(settings)) {}
 
 QCoro::Task<> Player::playTrack(Track track) {
+    return playSingle(std::move(track), {});
+}
+
+QCoro::Task<> Player::resumeTrack(Track track, Ms position, bool playing) {
+    return playSingle(std::move(track), {.start = position, .play = playing});
+}
+
+QCoro::Task<> Player::playSingle(Track track, VoreluneAudioHandler::PlayFrom from) {
     // Held here: the command may outlive this Player.
     std::shared_ptr<VoreluneAudioHandler> handler = handler_;
     const QString base = settings_->serverUrl();
@@ -98,7 +106,7 @@ QCoro::Task<> Player::playTrack(Track track) {
     QString resolved = _resolveStreamUrl(base, track);
     auto [headers, url] = co_await resolvePlayableStreamUrl(rule, resolved);
     const MediaItem item = _mediaItemFromTrack(base, track);
-    co_await handler->playFromTrackId(track.id(), url, headers, item);
+    co_await handler->playFromTrackId(track.id(), url, headers, item, from);
 }
 
 QCoro::Task<> Player::playFromQueue(QList<Track> tracks, int startIndex) {
@@ -114,8 +122,10 @@ QCoro::Task<> Player::playFromQueue(QList<Track> tracks, int startIndex) {
         urls.append(_resolveStreamUrl(base, track));
     }
     const MediaHeadersRule rule = streamHeadersRule(settings_);
-    co_await handler->loadQueue(items, urls, rule, startIndex);
-    co_await handler->play();
+    // A queue that a later command replaced while it loaded stays unplayed.
+    if (co_await handler->loadQueue(items, urls, rule, startIndex)) {
+        co_await handler->play();
+    }
 }
 
 QCoro::Task<> Player::play() {

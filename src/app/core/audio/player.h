@@ -46,6 +46,9 @@ public:
 
     // Plays one track on its own.
     QCoro::Task<> playTrack(Track track);
+    // Puts back where the account stopped: `track` on its own, opened at
+    // `position`, playing or paused as it was (a paused one never sounds).
+    QCoro::Task<> resumeTrack(Track track, Ms position, bool playing);
     // Loads the tracks as the queue and plays from `startIndex`; nothing when
     // the list is empty or the index outside it.
     QCoro::Task<> playFromQueue(QList<Track> tracks, int startIndex);
@@ -58,6 +61,8 @@ public:
     QCoro::Task<> skipToPrevious();
 
 private:
+    QCoro::Task<> playSingle(Track track, VoreluneAudioHandler::PlayFrom from);
+
     std::shared_ptr<VoreluneAudioHandler> handler_;
     std::shared_ptr<SettingsRepository> settings_;
 };

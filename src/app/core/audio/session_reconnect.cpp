@@ -19,18 +19,16 @@ namespace {
 
 Q_LOGGING_CATEGORY(resumeLog, "vorelune.audio.resume", QtWarningMsg)
 
-QCoro::Task<> resume(std::shared_ptr<PlaybackRepository> repository,
-                     std::shared_ptr<Player> player) {
+QCoro::Task<> resume(std::shared_ptr<PlaybackRepository> repository, std::shared_ptr<Player> player,
+                     std::shared_ptr<VoreluneAudioHandler> handler) {
     try {
         const std::optional<ResumeInfo> info = co_await repository->getResumeActive();
-        if (!info) {
+        // A track the listener started while the record was on its way wins.
+        if (!info || handler->mediaItem()) {
             co_return;
         }
-        co_await player->playTrack(info->track());
-        co_await player->seek(std::chrono::milliseconds(info->positionMs()));
-        if (!info->wasPlaying()) {
-            co_await player->pause();
-        }
+        co_await player->resumeTrack(info->track(), std::chrono::milliseconds(info->positionMs()),
+                                     info->wasPlaying());
     } catch (const std::exception& error) {
         // Nothing to show: the listener simply starts without a track.
         qCDebug(resumeLog) << "no resume:" << error.what();
@@ -45,7 +43,7 @@ void startResume(di::Container& container) {
         if (handler->mediaItem()) {
             return;
         }
-        resume(container.read(playbackRepositoryProvider), container.read(playerProvider));
+        resume(container.read(playbackRepositoryProvider), container.read(playerProvider), handler);
     } catch (const std::exception& error) {
         qCDebug(resumeLog) << "no resume:" << error.what();
     }

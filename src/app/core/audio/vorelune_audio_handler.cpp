@@ -98,25 +98,57 @@ struct VoreluneAudioHandler::Private {
         }
     }
 
+    // Counts the load commands. Only the latest one is retried and may start
+    // playback: a load that a later command replaced ends quietly, since the
+    // player belongs to the later one.
+    quint64 loads = 0;
+
     // Runs `load` up to three times, waiting 300 ms then 600 ms between
-    // attempts; the last attempt's error goes to the caller. `load` is the
-    // caller's local: GCC 12 destroys closure temporaries of a co_await
-    // expression twice.
-    static QCoro::Task<> loadWithRetry(std::shared_ptr<Clock> clock,
-                                       const std::function<QCoro::Task<>()>& load) {
+    // attempts, while `current` says it is still the latest load; the last
+    // attempt's error goes to the caller. Whether the load is still the
+    // latest once it is done. `load` and `current` are the caller's locals:
+    // GCC 12 destroys closure temporaries of a co_await expression twice.
+    QCoro::Task<bool> loadWithRetry(std::shared_ptr<Clock> clock,
+                                    const std::function<QCoro::Task<>()>& load,
+                                    const std::function<bool()>& current) {
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr error;
             try {
                 co_await load();
-                co_return;
+                co_return current();
             } catch (...) {
                 error = std::current_exception();
             }
+            if (!current()) {
+                co_return false;
+            }
             if (attempt >= kLoadAttempts) {
+                reportFailure(error);
                 std::rethrow_exception(error);
             }
             co_await clock->sleep(kRetryStep * attempt);
+            if (!current()) {
+                co_return false;
+            }
         }
+    }
+
+    void reportFailure(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            Q_EMIT q->loadFailed(QString::fromUtf8(failure.what()));
+        } catch (...) {
+            Q_EMIT q->loadFailed(QString());
+        }
+    }
+
+    // A new load command, and the test of whether it is still the latest.
+    std::function<bool()> beginLoad() {
+        const quint64 serial = ++loads;
+        return [self = QPointer<VoreluneAudioHandler>(q), serial] {
+            return self && self->d->loads == serial;
+        };
     }
 };
 
@@ -169,32 +201,31 @@ QCoro::Task<> VoreluneAudioHandler::seek(Ms position) {
 
 QCoro::Task<> VoreluneAudioHandler::playFromTrackId(QString trackId, QString url,
                                                     MediaHeadersRule headers,
-                                                    std::optional<MediaItem> item) {
-    QPointer<VoreluneAudioHandler> guard(this);
+                                                    std::optional<MediaItem> item, PlayFrom from) {
     if (!item) {
         item = MediaItem{.id = trackId, .title = QStringLiteral("Unknown")};
     }
+    const std::function<bool()> current = d->beginLoad();
     d->publishItem(item);
     d->playerHoldsQueue = false;
     const QUrl uri(url);
     AudioSource source{.url = uri, .headers = headersFor(headers, uri), .tag = *item};
     AudioPlayer* player = d->player.get();
-    const std::function<QCoro::Task<>()> load = [guard, player, source] {
-        if (!guard) {
-            throw AudioLoadError(QStringLiteral("the player is gone"));
-        }
-        return player->setSource(source);
-    };
-    co_await Private::loadWithRetry(d->clock, load);
-    if (!guard) {
-        co_return;
+    if (!from.play) {
+        // Opened paused: not a moment of sound before the pause.
+        player->pause();
     }
-    d->player->play();
+    const std::function<QCoro::Task<>()> load = [player, source, start = from.start] {
+        return player->setSource(source, start);
+    };
+    if (co_await d->loadWithRetry(d->clock, load, current) && from.play) {
+        player->play();
+    }
 }
 
-QCoro::Task<> VoreluneAudioHandler::loadQueue(QList<MediaItem> items, QStringList urls,
-                                              MediaHeadersRule headers, int initialIndex) {
-    QPointer<VoreluneAudioHandler> guard(this);
+QCoro::Task<bool> VoreluneAudioHandler::loadQueue(QList<MediaItem> items, QStringList urls,
+                                                  MediaHeadersRule headers, int initialIndex) {
+    const std::function<bool()> current = d->beginLoad();
     d->queue = items;
     Q_EMIT queueChanged();
     d->publishItem(initialIndex >= 0 && initialIndex < items.size()
@@ -208,13 +239,10 @@ QCoro::Task<> VoreluneAudioHandler::loadQueue(QList<MediaItem> items, QStringLis
             AudioSource{.url = uri, .headers = headersFor(headers, uri), .tag = items[i]});
     }
     AudioPlayer* player = d->player.get();
-    const std::function<QCoro::Task<>()> load = [guard, player, sources, initialIndex] {
-        if (!guard) {
-            throw AudioLoadError(QStringLiteral("the player is gone"));
-        }
+    const std::function<QCoro::Task<>()> load = [player, sources, initialIndex] {
         return player->setSources(sources, initialIndex);
     };
-    co_await Private::loadWithRetry(d->clock, load);
+    co_return co_await d->loadWithRetry(d->clock, load, current);
 }
 
 QCoro::Task<> VoreluneAudioHandler::skipToNext() {

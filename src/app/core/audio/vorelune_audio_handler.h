@@ -45,15 +45,31 @@ public:
     QCoro::Task<> play();
     QCoro::Task<> pause();
     QCoro::Task<> seek(Ms position);
+    // Where a single track starts, and whether it plays once loaded.
+    struct PlayFrom {
+        Ms start{0};
+        bool play = true;
+    };
     // Publishes the item (or one titled "Unknown"), loads the single source
-    // with retry (waits of 300 ms and 600 ms), then plays. The last error
+    // with retry (waits of 300 ms and 600 ms) at `from.start`, then plays
+    // unless `from.play` is false (it is then loaded paused). The last error
     // reaches the caller.
+    //
+    // The last load command wins: a load that a later playFromTrackId or
+    // loadQueue replaced is not retried, does not play and ends without an
+    // error.
     QCoro::Task<> playFromTrackId(QString trackId, QString url, MediaHeadersRule headers,
-                                  std::optional<MediaItem> item);
+                                  std::optional<MediaItem> item, PlayFrom from);
+    QCoro::Task<> playFromTrackId(QString trackId, QString url, MediaHeadersRule headers,
+                                  std::optional<MediaItem> item) {
+        return playFromTrackId(std::move(trackId), std::move(url), std::move(headers),
+                               std::move(item), PlayFrom{});
+    }
     // Publishes queue and item and loads them as one queue with retry; does
-    // not start playback.
-    QCoro::Task<> loadQueue(QList<MediaItem> items, QStringList urls, MediaHeadersRule headers,
-                            int initialIndex);
+    // not start playback. Whether this queue is still the latest load once
+    // it is loaded (false: a later command replaced it).
+    QCoro::Task<bool> loadQueue(QList<MediaItem> items, QStringList urls, MediaHeadersRule headers,
+                                int initialIndex);
     QCoro::Task<> skipToNext();
     QCoro::Task<> skipToPrevious();
     QCoro::Task<> setShuffleMode(ShuffleMode mode);
@@ -72,6 +88,9 @@ Q_SIGNALS:
     void playbackStateChanged();
     void queueChanged();
     void mediaItemChanged();
+    // The latest load command failed for good (its retries spent); `message`
+    // is the player's text for the listener ("Lecture impossible : …").
+    void loadFailed(const QString& message);
 
 private:
     struct Private;

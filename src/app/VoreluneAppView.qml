@@ -4,7 +4,8 @@ import QtQuick.Window
 import Vorelune
 
 // The application frame: the window's title and colours, the routed page,
-// the development ribbon over it, and the dialogs over everything.
+// the development ribbon over it, the window's snack bar, and the dialogs over
+// everything.
 Item {
     id: root
 
@@ -57,6 +58,24 @@ Item {
     DevRibbon {
         visible: root.app.devServer
         color: root.app.accentColor
+    }
+
+    // The window's snack bar: messages from anywhere in the app (a failed
+    // play command), over whatever page is shown and clear of the player bar.
+    SnackBar {
+        id: windowSnack
+        objectName: "windowSnackBar"
+        z: 1
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 112
+    }
+    Connections {
+        target: root.app.snackHost
+        function onPosted(message: string, durationMs: int) {
+            windowSnack.timeoutMs = durationMs
+            windowSnack.show(message)
+        }
     }
 
     // Dialogs over the whole window; they outlive the pages that open them.

@@ -11,6 +11,7 @@
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
 #include "features/cast/providers/cast_provider.h"
+#include "features/player/providers/playback_failure_notice.h"
 
 namespace vorelune {
 
@@ -35,14 +36,17 @@ VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenR
       screens_(std::move(screens)),
       watcher_(container),
       dialogHost_(container.read(dialogHostProvider)),
+      snackHost_(container.read(snackHostProvider)),
       shortcuts_(std::make_unique<KeyboardShortcuts>(container)) {
     // Background services without a screen of their own are watched here so
     // they start with the app and live as long as it does; each is added to
     // the watch list below as it exists (session keep-alive, shared-session
-    // synchronisation, session reconnect, router, palette, theme mode).
+    // synchronisation, session reconnect, playback failures, router, palette,
+    // theme mode).
     watcher_.watch(sessionKeepAliveProvider);
     watcher_.watch(sessionReconnectProvider);
     watcher_.watch(riftPlaybackSyncProvider);
+    watcher_.watch(playbackFailureNoticeProvider);
     watcher_.watch(settingsRepositoryProvider);
     watcher_.watch(themeControllerProvider);
     watcher_.watch(themeModeProvider);

@@ -18,6 +18,7 @@
 #include "shared/theme/theme_state.h"
 #include "shared/views/dialog_host.h"
 #include "shared/views/router_view.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
@@ -46,6 +47,8 @@ class VoreluneApp : public QObject {
     Q_PROPERTY(vorelune::RouterView* routerView READ routerView NOTIFY routerChanged)
     // The dialogs shown over the whole window.
     Q_PROPERTY(vorelune::DialogHost* dialogHost READ dialogHost CONSTANT)
+    // The snack bar over whatever page is shown.
+    Q_PROPERTY(vorelune::SnackHost* snackHost READ snackHost CONSTANT)
     Q_PROPERTY(vorelune::KeyboardShortcuts* shortcuts READ shortcuts CONSTANT)
 
 public:
@@ -70,6 +73,7 @@ public:
     int themeAnimationMs() const { return kThemeAnimationMs; }
     RouterView* routerView() const { return routerView_.get(); }
     DialogHost* dialogHost() const { return dialogHost_.get(); }
+    SnackHost* snackHost() const { return snackHost_.get(); }
     KeyboardShortcuts* shortcuts() const { return shortcuts_.get(); }
 
 Q_SIGNALS:
@@ -89,6 +93,7 @@ private:
     QPointer<ThemeState> themeState_;
     bool devServer_ = false;
     std::shared_ptr<DialogHost> dialogHost_;
+    std::shared_ptr<SnackHost> snackHost_;
     std::unique_ptr<RouterView> routerView_;
     // The previous router's pages, until the event loop has removed their views.
     QPointer<RouterView> retiredView_;

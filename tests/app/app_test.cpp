@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -107,6 +108,12 @@ protected:
         return std::make_shared<SettingsRepository>(store, clock);
     }
 
+    // Signed in to a server that is not a development one.
+    std::shared_ptr<SettingsRepository> signedIn(const QString& token) {
+        store.seed(QStringLiteral("auth_token"), token);
+        return settingsWith(QStringLiteral("https://music.example.org"), QString());
+    }
+
     test::FakePreferencesStore store;
     VirtualClock clock;
 };
@@ -148,9 +155,32 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
     }
 }
 
+// Whatever page is shown, a message posted to the window's snack bar is shown
+// and read out, then goes.
+TEST_F(RootViewTest, TheWindowSnackBarShowsWhatIsPostedOverAnyPage) {
+    auto settings = signedIn(QStringLiteral("token"));
+    di::Container container(test::screenOverrides(settings));
+    VoreluneApp app(container, appScreens());
+    RootWindow root(app);
+    ASSERT_TRUE(root.view) << root.error.toStdString();
+    auto* bar = root.view->findChild<QQuickItem*>(QStringLiteral("windowSnackBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+
+    app.routerView()->router()->go(QStringLiteral("/settings"));
+    app.snackHost()->post(QStringLiteral("Lecture impossible : essai."), 300);
+    EXPECT_TRUE(bar->isVisible());
+    QQuickItem* label = bar->childItems().value(0);
+    ASSERT_TRUE(label);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Lecture impossible : essai."));
+    EXPECT_TRUE(test::processUntil([&] { return !bar->isVisible(); }, std::chrono::seconds(2)));
+}
+
 TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
-    store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
-    auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
+    auto settings = signedIn(QStringLiteral("token"));
     di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
     ASSERT_TRUE(app.routerView());
@@ -183,8 +213,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPageAndStartsAgainWhenTheRouterIsRebuilt) {
 }
 
 TEST_F(RootViewTest, ATokenRefreshKeepsThePageOnScreenAndItsViewModel) {
-    store.seed(QStringLiteral("auth_token"), QStringLiteral("token-1"));
-    auto settings = settingsWith(QStringLiteral("https://music.example.org"), QString());
+    auto settings = signedIn(QStringLiteral("token-1"));
     di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
 

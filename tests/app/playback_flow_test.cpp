@@ -2,6 +2,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QSignalSpy>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/mpv_audio_engine.h"
 #include "shared/views/app_shell.h"
 #include "shared/views/router_view.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/update_actions.h"
 #include "support/app_root_fixture.h"
 #include "support/async.h"
@@ -84,6 +86,41 @@ TEST_F(PlaybackFlowTest, ResumeAtStartThenAQueueWithNextAndSeekFromThePlayers) {
     full->togglePlayPause();
     ASSERT_TRUE(test::processUntil([&] { return !handler->playbackState().playing; }));
     EXPECT_EQ(currentId(), tracks[1].id());
+}
+
+// A stream the server does not have: one failure the listener sees, whatever
+// screen started it; the player is left where "Lire" tries again; nothing
+// else is opened, and no stream request goes out without the bearer.
+TEST_F(PlaybackFlowTest, AFailedStreamIsShownOnceAndPlayTriesItAgain) {
+    startApp();
+    QSignalSpy shown(app->snackHost(), &SnackHost::posted);
+    const QList<Track> tracks =
+        test::await(container->read(catalogClientProvider)->getTracks()).mid(0, 2);
+    ASSERT_EQ(tracks.size(), 2);
+    const QString first = tracks[0].id();
+    // As many failures as the player makes attempts.
+    ASSERT_TRUE(demo.armFault(QStringLiteral("404x3@/api/vorelune/apps/v2/stream/") + first));
+    EXPECT_THROW(test::await(container->read(playerProvider)->playFromQueue(tracks, 0)),
+                 AudioLoadError);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_TRUE(shown.first().first().toString().startsWith(QStringLiteral("Lecture impossible")))
+        << shown.first().first().toString().toStdString();
+    EXPECT_EQ(currentId(), first);
+    EXPECT_FALSE(handler->playbackState().playing);
+
+    test::processFor(1500ms);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(streamsOf(tracks[1].id()).count, 0);
+    const Streams failed = streamsOf(first);
+    EXPECT_EQ(failed.count, 3);
+    EXPECT_TRUE(failed.allWithBearer);
+
+    // The server has it again: "Lire" opens it anew.
+    test::await(handler->play());
+    ASSERT_TRUE(test::processUntil(
+        [&] { return handler->playbackState().playing && position() >= 200ms; }, 20s));
+    EXPECT_EQ(currentId(), first);
+    EXPECT_TRUE(streamsOf(first).allWithBearer);
 }
 
 }  // namespace

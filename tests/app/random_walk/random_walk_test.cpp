@@ -340,12 +340,20 @@ protected:
         // The cover downloads still on their way end before the cache goes
         // (a download cut off by the cache's end never resumes), with the
         // server's rules lifted so that none waits long.
+        // A response the image reader queued before the window went may
+        // still start one: the cache must stay idle for a moment, not just
+        // be idle once.
         if (covers) {
             demo.clearFaults();
+            QElapsedTimer idle;
+            idle.start();
             EXPECT_TRUE(test::processUntil(
                 [&] {
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    return covers->findChildren<CoverFetch*>().isEmpty();
+                    if (!covers->findChildren<CoverFetch*>().isEmpty()) {
+                        idle.restart();
+                    }
+                    return idle.elapsed() >= 500;
                 },
                 15s));
         }

@@ -1,23 +1,22 @@
 #include "support/test_cast_receiver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <optional>
+
+#include "support/test_certificate.h"
 
 namespace vorelune::test {
 
@@ -27,44 +26,10 @@ const QString kAppId = QStringLiteral("CC1AD845");
 const QString kAppSession = QStringLiteral("7e1f0c4a-test-session");
 const QString kPlatformTransport = QStringLiteral("Tr@n$p0rt-0");
 
-struct Identity {
-    QSslCertificate certificate;
-    QSslKey key;
-};
-
-// One throwaway certificate per test program: made with the openssl command,
-// valid for a day, never written anywhere but a private temporary folder.
-const std::optional<Identity>& identity() {
-    static const std::optional<Identity> made = []() -> std::optional<Identity> {
-        QTemporaryDir dir;
-        if (!dir.isValid()) {
-            return std::nullopt;
-        }
-        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
-        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
-                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=test-receiver")});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-            return std::nullopt;
-        }
-        QFile keyFile(keyPath);
-        QFile certFile(certPath);
-        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        Identity id{QSslCertificate(certFile.readAll(), QSsl::Pem),
-                    QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
-        if (id.certificate.isNull() || id.key.isNull()) {
-            return std::nullopt;
-        }
-        return id;
-    }();
+// One throwaway certificate per test program.
+const std::optional<TestIdentity>& identity() {
+    static const std::optional<TestIdentity> made =
+        makeTestIdentity(QStringLiteral("test-receiver"));
     return made;
 }
 

@@ -8,7 +8,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/http/http_client.h"
+#include "platform/http_stream_reader.h"
+#include "platform/loop_mailbox.h"
 #include "platform/mpv_library.h"
+#include "platform/mpv_stream_protocol.h"
 
 Q_LOGGING_CATEGORY(lcAudio, "vorelune.audio", QtWarningMsg)
 
@@ -26,16 +30,15 @@ enum Observed : uint64_t {
     observePausedForCache,
     observeSeeking,
     observeCacheState,
-    // Not observed: the reply to a position read.
+    // Not observed: the replies to a position read and to a duration read.
     readTimePos,
+    readDuration,
 };
 
 // mpv reports time-pos only as often as its audio output asks for data
 // (every 250-300 ms with some outputs); the engine reads it this often while
 // playing so that the player gets a position at least every 200 ms.
 constexpr std::chrono::milliseconds kPositionPoll{100};
-
-const char* kOnLoadHook = "on_load";
 
 using Ms = AudioEngine::Ms;
 
@@ -45,6 +48,31 @@ Ms secondsToMs(double seconds) {
 
 QByteArray msToSeconds(Ms ms) {
     return QByteArray::number(static_cast<double>(ms.count()) / 1000.0, 'f', 3);
+}
+
+QString failureText(const QString& what, const QString& why) {
+    return QStringLiteral("Lecture impossible : %1 (%2).").arg(what, why);
+}
+
+const QString kNotOpened = QStringLiteral("le flux n'a pas pu être ouvert");
+const QString kNotRead = QStringLiteral("le flux n'a pas pu être lu");
+
+// What the user reads when our reader gave up on a stream. Never the URL.
+QString streamFailureText(const StreamFailure& failure) {
+    switch (failure.kind) {
+        case StreamFailure::Kind::Status:
+            return failureText(kNotOpened, QStringLiteral("HTTP %1").arg(failure.status));
+        case StreamFailure::Kind::Certificate:
+            return failureText(kNotOpened, QStringLiteral("certificat du serveur non reconnu"));
+        case StreamFailure::Kind::Network:
+            return failureText(kNotOpened, QStringLiteral("serveur injoignable"));
+        case StreamFailure::Kind::Timeout:
+            return failureText(kNotRead, QStringLiteral("le serveur ne répond plus"));
+        case StreamFailure::Kind::CutShort:
+        case StreamFailure::Kind::Refused:
+            break;
+    }
+    return failureText(kNotRead, QStringLiteral("flux interrompu"));
 }
 
 }  // namespace
@@ -59,12 +87,15 @@ QString MpvAudioEngine::libraryIncompatibleMessage() {
         "compatible.");
 }
 
-// One stream handed to mpv. `key` is ours; `mpvId` is the playlist entry id
-// mpv gives it, known once loadfile has answered.
+// One stream handed to mpv. `key` is ours (mpv knows the entry by its stream
+// URL only); `mpvId` is the playlist entry id mpv gives it, known once
+// loadfile has answered.
 struct Entry {
     EngineSource source;
     uint64_t key = 0;
     int64_t mpvId = 0;
+    // What our reader reported when the stream failed; reported once.
+    std::optional<QString> streamFailure;
 };
 
 struct MpvAudioEngine::Private {
@@ -81,10 +112,13 @@ struct MpvAudioEngine::Private {
     std::shared_ptr<Entry> current;
     std::shared_ptr<Entry> next;
     uint64_t lastKey = 0;
-    // The mpv entry being opened, and its on_load hook when that entry's id
-    // was not known yet.
+    // The mpv entry being opened.
     int64_t startingId = 0;
-    std::optional<uint64_t> deferredHook;
+    // Streams are fetched by our own HTTP client on this thread's event loop
+    // and reach mpv through our protocol (see MpvStreamProtocol).
+    std::shared_ptr<LoopMailbox> mailbox;
+    std::shared_ptr<HttpClient> http;
+    std::unique_ptr<MpvStreamProtocol> protocol;
     // Counts load() calls, so that a queued failure of an older one is dropped.
     uint64_t loadGeneration = 0;
     // A seek asked while the current stream was still opening.
@@ -110,8 +144,16 @@ struct MpvAudioEngine::Private {
     void setFlag(const char* name, bool value);
     void setDouble(const char* name, double value);
     void loadEntry(const std::shared_ptr<Entry>& entry, const char* mode, Ms start);
-    std::shared_ptr<Entry> entryById(int64_t id) const;
-    void applyHeaders(uint64_t hookId, const std::shared_ptr<Entry>& entry);
+    std::shared_ptr<Entry> entryByKey(uint64_t key) const;
+    // Whether a stream of `key` may open a request, and with what.
+    std::optional<StreamTarget> targetFor(uint64_t key);
+    void onStreamFailure(uint64_t key, const QString& message);
+    // Cancels the streams of every entry but the current and next ones.
+    void cancelStaleStreams();
+    // Forgets the current and next entries after a failure: mpv opens nothing more.
+    void haltAfterFailure();
+    // mpv shut down by itself: its handle goes, a later load() starts another.
+    void dropHandle();
 
     static void wakeup(void* self);
     void drain();
@@ -154,7 +196,6 @@ bool MpvAudioEngine::Private::ensureStarted() {
         startError = QStringLiteral("Lecture impossible : le lecteur audio n'a pas pu démarrer.");
         return false;
     }
-    const QByteArray timeout = QByteArray::number(qint64(options.networkTimeout.count()));
     const QByteArray ao = options.audioOutput.toUtf8();
     const QList<QPair<const char*, QByteArray>> settings = {
         {"config", "no"},
@@ -168,12 +209,10 @@ bool MpvAudioEngine::Private::ensureStarted() {
         {"ytdl", "no"},
         {"idle", "yes"},
         {"gapless-audio", "yes"},
-        // mpv opens a prefetched entry with the options of the entry still
-        // playing, so its request would carry that entry's headers (computed
-        // long before, and maybe meant for another host). The next entry is
-        // opened when it starts instead; the output keeps playing meanwhile.
-        {"prefetch-playlist", "no"},
-        {"network-timeout", timeout},
+        // mpv holds no request headers (our protocol computes them for each
+        // request), so the next entry can be opened while the current one
+        // plays: its first bytes are there when the join comes.
+        {"prefetch-playlist", "yes"},
         {"cache", "yes"},
         {"audio-client-name", "Vorelune"},
     };
@@ -190,6 +229,9 @@ bool MpvAudioEngine::Private::ensureStarted() {
     if (error >= 0) {
         error = mpv->initialize(handle);
     }
+    if (error >= 0) {
+        error = protocol->registerWith(*mpv, handle);
+    }
     if (error < 0) {
         startError =
             QStringLiteral("Lecture impossible : le lecteur audio n'a pas pu démarrer (%1).")
@@ -203,7 +245,6 @@ bool MpvAudioEngine::Private::ensureStarted() {
     mpv->observeProperty(handle, observePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv->observeProperty(handle, observeSeeking, "seeking", MPV_FORMAT_FLAG);
     mpv->observeProperty(handle, observeCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
-    mpv->hookAdd(handle, 0, kOnLoadHook, 0);
     mpv->setWakeupCallback(handle, &Private::wakeup, this);
     setFlag("pause", !playing);
     setDouble("speed", speed);
@@ -237,7 +278,7 @@ void MpvAudioEngine::Private::setDouble(const char* name, double value) {
 
 void MpvAudioEngine::Private::loadEntry(const std::shared_ptr<Entry>& entry, const char* mode,
                                         Ms start) {
-    const QByteArray url = entry->source.url.toString(QUrl::FullyEncoded).toUtf8();
+    const QByteArray url = MpvStreamProtocol::url(entry->key);
     if (start > Ms{0}) {
         command({"loadfile", url, mode, "start=" + msToSeconds(start)}, kLoadReply | entry->key);
     } else {
@@ -245,44 +286,101 @@ void MpvAudioEngine::Private::loadEntry(const std::shared_ptr<Entry>& entry, con
     }
 }
 
-std::shared_ptr<Entry> MpvAudioEngine::Private::entryById(int64_t id) const {
+std::shared_ptr<Entry> MpvAudioEngine::Private::entryByKey(uint64_t key) const {
     for (const auto& entry : {current, next}) {
-        if (entry && entry->mpvId == id && id != 0) {
+        if (entry && entry->key == key) {
             return entry;
         }
     }
     return nullptr;
 }
 
-void MpvAudioEngine::Private::applyHeaders(uint64_t hookId, const std::shared_ptr<Entry>& entry) {
-    // Computed now, when mpv opens the stream, so that a renewed token is the
-    // one sent. The values never reach a log.
-    const MediaHeaders headers =
-        entry && entry->source.headers ? entry->source.headers() : MediaHeaders{};
-    if (!headers.isEmpty()) {
-        std::vector<QByteArray> lines;
-        lines.reserve(headers.size());
-        for (const auto& [name, value] : headers) {
-            lines.push_back(name + ": " + value);
+std::optional<StreamTarget> MpvAudioEngine::Private::targetFor(uint64_t key) {
+    // mpv's events first: a failure it reported must stop whatever it opens
+    // next on its own (draining may end this engine).
+    QPointer<MpvAudioEngine> engine(q);
+    drain();
+    if (!engine) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<Entry> entry = entryByKey(key);
+    // After a failure of the current stream nothing opens until the next load.
+    if (!entry || entry->streamFailure || (current && current->streamFailure)) {
+        qCDebug(lcAudio) << "stream" << key << "refused: no longer queued";
+        return std::nullopt;
+    }
+    // Computed now, for this very request, so that a renewed token is the one
+    // sent. The values never reach a log.
+    StreamTarget target;
+    target.url = entry->source.url;
+    if (entry->source.headers) {
+        target.headers = entry->source.headers();
+    }
+    target.onFailure = [engine, key](const StreamFailure& failure) {
+        if (engine) {
+            engine->d->onStreamFailure(key, streamFailureText(failure));
         }
-        std::vector<mpv_node> items(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            items[i].format = MPV_FORMAT_STRING;
-            items[i].u.string = lines[i].data();
-        }
-        mpv_node_list list{static_cast<int>(items.size()), items.data(), nullptr};
-        mpv_node node;
-        node.format = MPV_FORMAT_NODE_ARRAY;
-        node.u.list = &list;
-        // Synchronous on purpose: it must be in place before the hook is
-        // released, and the core is idle waiting for us.
-        const int error = mpv->setProperty(handle, "file-local-options/http-header-fields",
-                                           MPV_FORMAT_NODE, &node);
-        if (error < 0) {
-            qCWarning(lcAudio) << "could not set the request headers:" << mpv->errorString(error);
+    };
+    return target;
+}
+
+void MpvAudioEngine::Private::onStreamFailure(uint64_t key, const QString& message) {
+    const std::shared_ptr<Entry> entry = entryByKey(key);
+    // One report per entry, and none once the current one failed.
+    if (!entry || entry->streamFailure || (current && current->streamFailure)) {
+        return;
+    }
+    qCWarning(lcAudio) << "stream failed:" << message;
+    entry->streamFailure = message;
+    if (entry != current) {
+        // The next entry: reported if it ever becomes the current one.
+        return;
+    }
+    // Reported from the event loop: this runs where a reply ends.
+    const uint64_t generation = loadGeneration;
+    QMetaObject::invokeMethod(
+        q,
+        [this, generation, entry] {
+            if (generation != loadGeneration || current != entry) {
+                return;
+            }
+            QPointer<MpvAudioEngine> engine(q);
+            haltAfterFailure();
+            emitSignals(engine, stateSignal, *entry->streamFailure);
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvAudioEngine::Private::cancelStaleStreams() {
+    QList<uint64_t> keep;
+    for (const auto& entry : {current, next}) {
+        if (entry) {
+            keep.append(entry->key);
         }
     }
-    mpv->hookContinue(handle, hookId);
+    protocol->cancelExcept(keep);
+}
+
+void MpvAudioEngine::Private::haltAfterFailure() {
+    ++loadGeneration;
+    current.reset();
+    next.reset();
+    currentLoaded = false;
+    pendingSeek.reset();
+    cancelStaleStreams();
+    if (handle) {
+        // Nothing must follow a stream that broke off.
+        command({"stop"});
+    }
+    state = EngineState::idle;
+    updatePolling();
+}
+
+void MpvAudioEngine::Private::dropHandle() {
+    mpv->setWakeupCallback(handle, nullptr, nullptr);
+    protocol->cancelExcept();
+    mpv->terminateDestroy(handle);
+    handle = nullptr;
 }
 
 void MpvAudioEngine::Private::wakeup(void* self) {
@@ -307,6 +405,25 @@ void MpvAudioEngine::Private::drain() {
             return;
         }
         QString failure;
+        if (event->event_id == MPV_EVENT_SHUTDOWN) {
+            // Only our destructor terminates mpv, and it drains nothing
+            // after: mpv stopped on its own. Its handle goes (mpv would
+            // report the same event for ever); the next load() starts anew.
+            qCWarning(lcAudio) << "mpv shut down on its own";
+            const bool wasIdle = state == EngineState::idle && !playing;
+            dropHandle();
+            ++loadGeneration;
+            current.reset();
+            next.reset();
+            currentLoaded = false;
+            pendingSeek.reset();
+            state = EngineState::idle;
+            playing = false;
+            updatePolling();
+            emitSignals(engine, wasIdle ? 0u : stateSignal | playingSignal,
+                        QStringLiteral("Lecture impossible : le lecteur audio s'est arrêté."));
+            return;
+        }
         const unsigned pending = process(*event, &failure);
         updatePolling();
         if (pending != 0 || !failure.isEmpty()) {
@@ -421,7 +538,8 @@ unsigned MpvAudioEngine::Private::onProperty(uint64_t id, const mpv_event_proper
         case observeTimePos:
         case readTimePos:
             return onTimePos(property);
-        case observeDuration: {
+        case observeDuration:
+        case readDuration: {
             std::optional<Ms> value;
             if (known) {
                 value = secondsToMs(number);
@@ -483,11 +601,6 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                     }
                 }
             }
-            if (deferredHook && entry->mpvId == startingId) {
-                const uint64_t hook = *deferredHook;
-                deferredHook.reset();
-                applyHeaders(hook, entry);
-            }
             return 0;
         }
         case MPV_EVENT_START_FILE: {
@@ -503,25 +616,14 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                 duration.reset();
                 // Keeps mpv's playlist at [current] for the next setNext().
                 command({"playlist-clear"});
+                if (current->streamFailure) {
+                    // Its prefetched stream broke off: it must not play cut.
+                    *failure = *current->streamFailure;
+                    haltAfterFailure();
+                    return advancedSignal | positionSignal | durationSignal | stateSignal;
+                }
                 return advancedSignal | positionSignal | durationSignal | settleState();
             }
-            return 0;
-        }
-        case MPV_EVENT_HOOK: {
-            const auto* hook = static_cast<const mpv_event_hook*>(event.data);
-            auto entry = entryById(startingId);
-            const bool awaitingId = (current && current->mpvId == 0) || (next && next->mpvId == 0);
-            if (!entry && awaitingId) {
-                // loadfile has not answered yet: the entry's id comes with it.
-                deferredHook = hook->id;
-                return 0;
-            }
-            if (!entry) {
-                // mpv went on to an entry this engine no longer holds (the one
-                // after a stream that failed): it is stopped before it opens.
-                command({"stop"});
-            }
-            applyHeaders(hook->id, entry);
             return 0;
         }
         case MPV_EVENT_FILE_LOADED: {
@@ -529,6 +631,9 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                 return 0;
             }
             currentLoaded = true;
+            // Across a gapless join mpv may not report a duration equal to
+            // the previous one as a change: read it.
+            mpv->getPropertyAsync(handle, readDuration, "duration", MPV_FORMAT_DOUBLE);
             if (pendingSeek) {
                 command({"seek", msToSeconds(*pendingSeek), "absolute"});
                 pendingSeek.reset();
@@ -576,13 +681,9 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
                         what = QStringLiteral("le flux n'a pas pu être lu");
                         break;
                 }
-                *failure = QStringLiteral("Lecture impossible : %1 (%2).").arg(what, reason);
-                current.reset();
-                next.reset();
-                currentLoaded = false;
-                // Nothing must follow a stream that broke off.
-                command({"playlist-clear"});
-                state = EngineState::idle;
+                // Our reader's account, when it has one, says more than mpv's.
+                *failure = current->streamFailure.value_or(failureText(what, reason));
+                haltAfterFailure();
                 return stateSignal;
             }
             return 0;
@@ -591,9 +692,6 @@ unsigned MpvAudioEngine::Private::process(const mpv_event& event, QString* failu
         case MPV_EVENT_PROPERTY_CHANGE:
             return onProperty(event.reply_userdata,
                               *static_cast<const mpv_event_property*>(event.data));
-        case MPV_EVENT_SHUTDOWN:
-            // Only we terminate mpv; nothing else can ask for this.
-            return 0;
         default:
             return 0;
     }
@@ -616,16 +714,31 @@ MpvAudioEngine::MpvAudioEngine(MpvOptions options, QObject* parent)
     if (!d->options.clock) {
         d->options.clock = std::make_shared<SystemClock>();
     }
+    // One client for every stream, on this thread: the requests are the
+    // app's own (system trust store, redirects and credentials by our rules).
+    const auto timeout = std::chrono::duration_cast<Ms>(d->options.networkTimeout);
+    HttpClientOptions http;
+    http.connectTimeout = timeout;
+    http.receiveTimeout = timeout;
+    // An error page, never a stream: streams are read in pieces.
+    http.maxBodyBytes = 1024 * 1024;
+    d->http = HttpClient::create(std::move(http), d->options.clock);
+    d->mailbox = std::make_shared<LoopMailbox>(this);
+    Private* p = d.get();
+    d->protocol = std::make_unique<MpvStreamProtocol>(
+        d->http, d->mailbox, [p](uint64_t key) { return p->targetFor(key); });
 }
 
 MpvAudioEngine::~MpvAudioEngine() {
+    // From here mpv's threads can queue nothing onto this object, and every
+    // stream wait ends: mpv's shutdown below cannot wait on us.
+    d->mailbox->close();
+    d->protocol->cancelExcept();
     d->positionPoll.cancel();
     if (d->handle) {
         // Once this returns no wake-up runs or starts; a drain already queued
-        // is dropped with this object.
-        d->mpv->setWakeupCallback(d->handle, nullptr, nullptr);
-        d->mpv->terminateDestroy(d->handle);
-        d->handle = nullptr;
+        // is dropped with this object. mpv closes its streams before it returns.
+        d->dropHandle();
     }
 }
 
@@ -653,7 +766,7 @@ void MpvAudioEngine::load(EngineSource source, Ms start) {
     entry->key = ++d->lastKey;
     d->current = entry;
     d->next.reset();
-    d->deferredHook.reset();
+    d->cancelStaleStreams();
     d->pendingSeek.reset();
     d->currentLoaded = false;
     d->setFlag("pause", true);
@@ -686,6 +799,7 @@ void MpvAudioEngine::setNext(std::optional<EngineSource> next) {
         d->next = entry;
         d->loadEntry(entry, "append", Ms{0});
     }
+    d->cancelStaleStreams();
 }
 
 void MpvAudioEngine::play() {
@@ -723,6 +837,8 @@ void MpvAudioEngine::seek(Ms position) {
         d->currentLoaded = false;
         d->current->mpvId = 0;
         d->current->key = ++d->lastKey;
+        d->current->streamFailure.reset();
+        d->cancelStaleStreams();
         d->loadEntry(d->current, "replace", position);
         d->position = position;
         d->updatePolling();
@@ -757,7 +873,7 @@ void MpvAudioEngine::stop() {
     ++d->loadGeneration;
     d->current.reset();
     d->next.reset();
-    d->deferredHook.reset();
+    d->cancelStaleStreams();
     d->pendingSeek.reset();
     d->currentLoaded = false;
     if (d->handle) {

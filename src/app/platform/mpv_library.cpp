@@ -82,8 +82,7 @@ std::shared_ptr<const MpvLibrary> MpvLibrary::resolveLibrary(const QString& name
     resolve(*library, "mpv_observe_property", mpv->observeProperty, missing);
     resolve(*library, "mpv_wait_event", mpv->waitEvent, missing);
     resolve(*library, "mpv_set_wakeup_callback", mpv->setWakeupCallback, missing);
-    resolve(*library, "mpv_hook_add", mpv->hookAdd, missing);
-    resolve(*library, "mpv_hook_continue", mpv->hookContinue, missing);
+    resolve(*library, "mpv_stream_cb_add_ro", mpv->streamCbAddRo, missing);
     resolve(*library, "mpv_error_string", mpv->errorString, missing);
     resolve(*library, "mpv_free_node_contents", mpv->freeNodeContents, missing);
     if (!missing.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mpv/client.h>
+#include <mpv/stream_cb.h>
 
 #include <QString>
 #include <memory>
@@ -22,8 +23,7 @@ struct MpvLibrary {
     decltype(&::mpv_observe_property) observeProperty = nullptr;
     decltype(&::mpv_wait_event) waitEvent = nullptr;
     decltype(&::mpv_set_wakeup_callback) setWakeupCallback = nullptr;
-    decltype(&::mpv_hook_add) hookAdd = nullptr;
-    decltype(&::mpv_hook_continue) hookContinue = nullptr;
+    decltype(&::mpv_stream_cb_add_ro) streamCbAddRo = nullptr;
     decltype(&::mpv_error_string) errorString = nullptr;
     decltype(&::mpv_free_node_contents) freeNodeContents = nullptr;
 

@@ -71,15 +71,30 @@ std::optional<Pcm> readWav(const QByteArray& file) {
 }
 
 // Two tones queued back to back through mpv's pcm output: the written audio
-// holds both whole, with no silence where they meet.
-TEST(GaplessJoinTest, TwoTonesFollowWithoutSilenceAtTheJoin) {
+// holds both whole, with no silence where they meet, even when the second
+// one's server is slow to answer (its first bytes are fetched ahead).
+class GaplessJoinTest : public ::testing::TestWithParam<Ms> {};
+
+INSTANTIATE_TEST_SUITE_P(SecondServerDelay, GaplessJoinTest, ::testing::Values(Ms{0}, Ms{500}),
+                         [](const auto& info) {
+                             return "answersAfter" + std::to_string(info.param.count()) + "ms";
+                         });
+
+TEST_P(GaplessJoinTest, TwoTonesFollowWithoutSilenceAtTheJoin) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString output = dir.filePath(QStringLiteral("out.wav"));
     test::LoopbackServer server;
     constexpr Ms kLength{800};
+    const Ms delay = GetParam();
     server.onRequest("GET", "/low.wav", test::audioFile(test::sineWav(kLength, 8000, 440)));
-    server.onRequest("GET", "/high.wav", test::audioFile(test::sineWav(kLength, 8000, 660)));
+    server.onRequest("GET", "/high.wav",
+                     [serve = test::audioFile(test::sineWav(kLength, 8000, 660)),
+                      delay](const test::RecordedRequest& request) {
+                         test::Reply reply = serve(request);
+                         reply.delayHeaders(delay);
+                         return reply;
+                     });
     {
         auto engine = std::make_unique<MpvAudioEngine>(
             MpvOptions{.audioOutput = QStringLiteral("pcm"),
@@ -99,6 +114,8 @@ TEST(GaplessJoinTest, TwoTonesFollowWithoutSilenceAtTheJoin) {
         ASSERT_TRUE(processUntil([&] { return engine->state() == EngineState::ended; }, 20s));
         EXPECT_EQ(advanced, 1);
         EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        // The second tone was asked for once, ahead of the join.
+        EXPECT_EQ(server.requestCount("GET", "/high.wav"), 1);
     }  // The output is closed (and its header written) with the engine.
 
     QFile file(output);

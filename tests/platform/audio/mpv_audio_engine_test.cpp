@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
 #include <memory>
 
 #include "support/async.h"
 #include "support/generated_audio.h"
 #include "support/loopback_server.h"
+#include "support/tls_loopback_server.h"
 
 namespace vorelune {
 namespace {
@@ -74,9 +76,9 @@ TEST_F(MpvAudioEngineTest, HeadersAreComputedWhenEachStreamIsOpened) {
         return MediaHeaders{{"Authorization", "Bearer " + *token}, {"X-Client", "vorelune, test"}};
     };
     engine->load(track("/a.wav", 1000ms, bearer));
-    engine->setNext(track("/b.wav", 1000ms, bearer));
     engine->play();
-    ASSERT_TRUE(waitForState(EngineState::ready));
+    ASSERT_TRUE(processUntil([&] { return server.requestCount("GET", "/a.wav") > 0; }));
+    engine->setNext(track("/b.wav", 1000ms, bearer));
     // Renewed after the queue was set: the next stream must carry the new one.
     *token = "second";
     ASSERT_TRUE(processUntil([&] { return recorder.advanced == 1; }));
@@ -170,26 +172,40 @@ TEST_F(MpvAudioEngineTest, BrokenStreamsFailAndTheEngineStaysUsable) {
     struct Case {
         const char* name;
         std::function<void(LoopbackServer&, const QString&)> serve;
-        // A stream cut short ends early instead of failing: mpv plays what it got.
-        bool endsEarly = false;
+        // What the failure says, after "Lecture impossible : ".
+        QString says;
     };
+    const QString notOpened = QStringLiteral("le flux n'a pas pu être ouvert");
+    const QString notRead = QStringLiteral("le flux n'a pas pu être lu");
     const QList<Case> cases = {
         {"not found",
-         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::empty(404)); }},
+         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::empty(404)); },
+         notOpened + QStringLiteral(" (HTTP 404)")},
+        {"server error",
+         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::empty(503)); },
+         notOpened + QStringLiteral(" (HTTP 503)")},
+        {"unreachable",
+         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::dropBeforeAnswer()); },
+         notOpened},
         {"not audio",
          [](LoopbackServer& s, const QString& p) {
              s.on("GET", p, Reply::text("<html><body>Bonjour</body></html>", 200, "text/html"));
-         }},
-        {"never answers",
-         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::hang()); }},
-        {"drops mid-way",
-         [&wav](LoopbackServer& s, const QString& p) {
-             // A third of the file, then every retry is refused.
-             s.onSequence("GET", p,
-                          {Reply::text(wav, 200, "audio/wav").dropMidBody(wav.size() / 3),
-                           Reply::dropBeforeAnswer()});
          },
-         true},
+         QStringLiteral("le format du flux n'est pas reconnu")},
+        {"never answers",
+         [](LoopbackServer& s, const QString& p) { s.on("GET", p, Reply::hang()); },
+         notRead + QStringLiteral(" (le serveur ne répond plus)")},
+        // mpv would play what it got and call it the end.
+        {"cut short",
+         [&wav](LoopbackServer& s, const QString& p) {
+             s.on("GET", p, Reply::text(wav, 200, "audio/wav").dropMidBody(wav.size() / 3));
+         },
+         notRead + QStringLiteral(" (flux interrompu)")},
+        {"stalls mid-way",
+         [&wav](LoopbackServer& s, const QString& p) {
+             s.on("GET", p, Reply::text(wav, 200, "audio/wav").stallMidBody(wav.size() / 3));
+         },
+         notRead + QStringLiteral(" (le serveur ne répond plus)")},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -198,24 +214,23 @@ TEST_F(MpvAudioEngineTest, BrokenStreamsFailAndTheEngineStaysUsable) {
         c.serve(server, path);
         recorder.failures.clear();
         engine->load({QUrl(server.url(path)), {}});
+        // Nothing may follow a failed stream, not even a queued one (mpv may
+        // have fetched its first bytes ahead, but must not open it after).
+        const QString next = QStringLiteral("/next-%1.wav").arg(index);
+        engine->setNext(track(next, 500ms));
         engine->play();
-        if (c.endsEarly) {
-            ASSERT_TRUE(processUntil(
-                [&] {
-                    return engine->state() == EngineState::ended || !recorder.failures.isEmpty();
-                },
-                15s));
-            std::cout << "[ measure  ] " << c.name << ": "
-                      << (recorder.failures.isEmpty() ? "ended at " : "failed at ")
-                      << engine->position().count() << " ms\n";
-        } else {
-            ASSERT_TRUE(processUntil([&] { return !recorder.failures.isEmpty(); }, 15s));
-            EXPECT_EQ(engine->state(), EngineState::idle);
-            const QString message = recorder.failures.first();
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Lecture impossible : ")))
-                << message.toStdString();
-            EXPECT_FALSE(message.contains(server.baseUrl())) << message.toStdString();
-        }
+        ASSERT_TRUE(processUntil([&] { return !recorder.failures.isEmpty(); }, 15s));
+        EXPECT_EQ(engine->state(), EngineState::idle);
+        EXPECT_NE(engine->state(), EngineState::ended);
+        EXPECT_EQ(recorder.failures.size(), 1) << recorder.failures.join('\n').toStdString();
+        const QString message = recorder.failures.first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Lecture impossible : ") + c.says))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(server.baseUrl())) << message.toStdString();
+        const int ahead = server.requestCount("GET", next);
+        test::processFor(300ms);
+        EXPECT_EQ(server.requestCount("GET", next), ahead);
+        EXPECT_EQ(recorder.advanced, 0);
         recorder.failures.clear();
         expectPlays(QStringLiteral("/after-%1.wav").arg(index));
         EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
@@ -234,9 +249,192 @@ TEST_F(MpvAudioEngineTest, DestroyedFromItsOwnSignalWhilePlaying) {
         }
     });
     ASSERT_TRUE(processUntil([&] { return destroyed; }));
-    // Wake-ups queued before the end must not reach the dead engine.
-    processUntil([] { return false; }, 200ms);
-    EXPECT_EQ(server.requestCount("GET", "/never.wav"), 0);
+    // Wake-ups and stream opens queued before the end must not reach the dead
+    // engine, nor start a request.
+    const int requests = server.requestCount();
+    processUntil([] { return false; }, 300ms);
+    EXPECT_EQ(server.requestCount(), requests);
+}
+
+MediaHeadersSource bearer(const QByteArray& token) {
+    return [token] { return MediaHeaders{{"Authorization", "Bearer " + token}}; };
+}
+
+TEST_F(MpvAudioEngineTest, FarSeeksAskForARangeWithTheBearer) {
+    // mpv's own cache is kept small, so that a far seek reaches the network.
+    engine.reset();
+    engine = std::make_unique<MpvAudioEngine>(MpvOptions{
+        .audioOutput = QStringLiteral("null"),
+        .networkTimeout = 5s,
+        .extraOptions = {{"demuxer-max-bytes", "128KiB"}, {"demuxer-readahead-secs", "1"}}});
+    Recorder events(*engine);
+    // 120 s at 44.1 kHz: 10.6 MB, far more than the reader queues ahead.
+    server.onRequest("GET", "/big.wav", test::audioFile(test::sineWav(120s, 44100)));
+    engine->load({QUrl(server.url("/big.wav")), bearer("range-token")});
+    engine->play();
+    ASSERT_TRUE(processUntil([&] { return engine->position() >= 300ms; }));
+    engine->seek(100s);
+    ASSERT_TRUE(processUntil([&] { return engine->position() >= 100300ms; }, 10s));
+    EXPECT_LT(engine->position(), 105s);
+
+    const auto requests = server.requests("GET", "/big.wav");
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_TRUE(requests.first().header("Range").isEmpty());
+    qint64 farthest = 0;
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.header("Authorization"), "Bearer range-token");
+        const QByteArray range = request.header("Range");
+        if (range.startsWith("bytes=")) {
+            farthest = std::max(farthest, range.mid(6).split('-').front().toLongLong());
+        }
+    }
+    // 100 s into a 44-byte header and 88200 bytes a second.
+    EXPECT_NEAR(double(farthest), 44 + 100 * 88200.0, 88200.0);
+    EXPECT_TRUE(events.failures.isEmpty()) << events.failures.join('\n').toStdString();
+}
+
+TEST_F(MpvAudioEngineTest, RedirectsKeepTheBearerOnlyOnItsOrigin) {
+    LoopbackServer other;
+    server.onRequest("GET", "/there.wav", test::audioFile(test::sineWav(600ms)));
+    other.onRequest("GET", "/there.wav", test::audioFile(test::sineWav(600ms)));
+    server.on("GET", "/same.wav", Reply::redirect(server.url("/there.wav")));
+    server.on("GET", "/away.wav", Reply::redirect(other.url("/there.wav")));
+    struct Case {
+        const char* name;
+        QString path;
+        LoopbackServer* lands;
+        bool keepsBearer;
+    };
+    for (const Case& c : {Case{"same origin", QStringLiteral("/same.wav"), &server, true},
+                          Case{"another origin", QStringLiteral("/away.wav"), &other, false}}) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        other.clearRequests();
+        engine->load({QUrl(server.url(c.path)), bearer("origin-token")});
+        engine->play();
+        ASSERT_TRUE(waitForState(EngineState::ended));
+        ASSERT_EQ(server.requests("GET", c.path).size(), 1);
+        EXPECT_EQ(server.requests("GET", c.path).first().header("Authorization"),
+                  "Bearer origin-token");
+        const auto landed = c.lands->requests("GET", "/there.wav");
+        ASSERT_FALSE(landed.isEmpty());
+        for (const auto& request : landed) {
+            EXPECT_EQ(request.headers.contains("Authorization"), c.keepsBearer);
+        }
+    }
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
+}
+
+// Over TLS the bearer goes only to a certificate the system trusts, and never
+// follows a redirect to plain http.
+TEST_F(MpvAudioEngineTest, TlsStreamsNeedATrustedCertificate) {
+    const auto identity =
+        test::makeTestIdentity(QStringLiteral("127.0.0.1"), QStringLiteral("IP:127.0.0.1"));
+    ASSERT_TRUE(identity) << "openssl could not make a certificate";
+    const QByteArray wav = test::sineWav(600ms);
+    server.onRequest("GET", "/plain.wav", test::audioFile(wav));
+    const QByteArray plainUrl = server.url("/plain.wav").toUtf8();
+    const auto answer = [&](const QByteArray& head) -> QByteArray {
+        if (head.startsWith("GET /downgrade.wav")) {
+            return "HTTP/1.1 302 Found\r\nLocation: " + plainUrl +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " +
+               QByteArray::number(wav.size()) + "\r\nConnection: close\r\n\r\n" + wav;
+    };
+    test::TlsLoopbackServer tls(*identity, answer);
+    engine->load({QUrl(tls.url(QStringLiteral("/secure.wav"))), bearer("tls-token")});
+    engine->play();
+    ASSERT_TRUE(processUntil([&] { return !recorder.failures.isEmpty(); }, 10s));
+    EXPECT_EQ(recorder.failures.first(),
+              QStringLiteral("Lecture impossible : le flux n'a pas pu être ouvert (certificat du "
+                             "serveur non reconnu)."));
+    EXPECT_GE(tls.connections(), 1);
+    // Not a byte of the request (its token least of all) crossed the handshake.
+    EXPECT_TRUE(tls.received().isEmpty()) << tls.received().toStdString();
+    EXPECT_EQ(engine->state(), EngineState::idle);
+
+    // Trusted, such a server gets the request and its token...
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = system;
+    trusting.addCaCertificate(identity->certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    struct Restore {
+        QSslConfiguration config;
+        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
+    } restore{system};
+    // (another port: Qt keeps the refused connection's settings for its origin)
+    test::TlsLoopbackServer trusted(*identity, answer);
+    recorder.failures.clear();
+    engine->load({QUrl(trusted.url(QStringLiteral("/secure.wav"))), bearer("tls-token")});
+    engine->play();
+    ASSERT_TRUE(waitForState(EngineState::ended));
+    EXPECT_TRUE(trusted.received().contains("Authorization: Bearer tls-token"));
+
+    // ... but a redirect to plain http does not.
+    engine->load({QUrl(trusted.url(QStringLiteral("/downgrade.wav"))), bearer("tls-token")});
+    engine->play();
+    ASSERT_TRUE(waitForState(EngineState::ended));
+    const auto plain = server.requests("GET", "/plain.wav");
+    ASSERT_FALSE(plain.isEmpty());
+    for (const auto& request : plain) {
+        EXPECT_FALSE(request.headers.contains("Authorization"));
+    }
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
+}
+
+// Quick presses: every load replaces the one before while mpv is still
+// opening it. The last one plays; none is left waiting in between.
+TEST_F(MpvAudioEngineTest, ThirtyQuickLoadsLeaveTheLastPlaying) {
+    constexpr int kLoads = 30;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < kLoads; ++i) {
+        engine->load(track(QStringLiteral("/quick-%1.wav").arg(i), 3000ms, bearer("quick")));
+        engine->play();
+        test::processFor(20ms);
+    }
+    EXPECT_LT(elapsed.elapsed(), 1500);
+    ASSERT_TRUE(waitForState(EngineState::ready));
+    const Ms from = engine->position();
+    EXPECT_TRUE(processUntil([&] { return engine->position() >= from + 500ms; }, 5s))
+        << "stuck at " << engine->position().count() << " ms";
+    EXPECT_GT(server.requestCount("GET", QStringLiteral("/quick-%1.wav").arg(kLoads - 1)), 0);
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
+    // And it still obeys.
+    engine->stop();
+    EXPECT_EQ(engine->state(), EngineState::idle);
+    expectPlays(QStringLiteral("/after-quick.wav"));
+}
+
+// mpv may stop by itself (here: nothing left to play with idle off). The
+// player hears of it, the drain does not spin, and a later load starts anew.
+TEST(MpvAudioEngineShutdown, ReportedAndRecoverable) {
+    LoopbackServer server;
+    server.onRequest("GET", "/short.wav", test::audioFile(test::sineWav(300ms)));
+    MpvAudioEngine engine(MpvOptions{.audioOutput = QStringLiteral("null"),
+                                     .networkTimeout = 2s,
+                                     .extraOptions = {{"idle", "once"}}});
+    Recorder recorder(engine);
+    engine.load({QUrl(server.url("/short.wav")), {}});
+    engine.play();
+    ASSERT_TRUE(processUntil([&] { return !recorder.failures.isEmpty(); }, 10s));
+    EXPECT_EQ(recorder.failures.first(),
+              QStringLiteral("Lecture impossible : le lecteur audio s'est arrêté."));
+    EXPECT_EQ(engine.state(), EngineState::idle);
+    EXPECT_FALSE(engine.playing());
+    // The event loop still turns (a spinning drain would hold it).
+    QElapsedTimer turn;
+    turn.start();
+    test::processFor(100ms);
+    EXPECT_LT(turn.elapsed(), 1000);
+    // A new mpv plays the next load (and stops again once it is over).
+    recorder.failures.clear();
+    engine.load({QUrl(server.url("/short.wav")), {}});
+    engine.play();
+    EXPECT_TRUE(processUntil(
+        [&] { return engine.state() == EngineState::ended || !recorder.failures.isEmpty(); }, 10s));
+    EXPECT_GE(server.requestCount("GET", "/short.wav"), 2);
 }
 
 TEST(MpvAudioEngineLibrary, MissingLibraryFailsClearly) {

@@ -183,6 +183,10 @@ struct Exchange {
     // The receive timer is not restarted on every chunk: when it fires it
     // checks how long the server has really been silent.
     void checkSilence() {
+        if (isHeld()) {
+            // The consumer holds the body back: the server is not to blame.
+            lastActivityMs = clock->nowMs();
+        }
         const qint64 silent = clock->nowMs() - lastActivityMs;
         if (silent >= receiveTimeout.count()) {
             abort({HttpFailureKind::ReceiveTimeout,
@@ -201,6 +205,15 @@ struct Exchange {
             mode = BodyMode::Discard;
         } else if (options->responseType == ResponseType::Stream && validateStatus(code)) {
             mode = BodyMode::Stream;
+            if (options->onStreamHead) {
+                try {
+                    options->onStreamHead(code, headersOf(*reply));
+                } catch (...) {
+                    sinkError = std::current_exception();
+                    timer.cancel();
+                    stopReply();
+                }
+            }
         } else {
             mode = BodyMode::Buffer;
             bool known = false;
@@ -217,13 +230,19 @@ struct Exchange {
                 QStringLiteral("answer larger than %1 bytes").arg(maxBodyBytes)};
     }
 
-    void readAvailable() {
+    bool isHeld() const {
+        return mode == BodyMode::Stream && options->valve && options->valve->isHeld();
+    }
+
+    // `drain`: the reply is over, what it still holds goes out even to a
+    // consumer that holds the valve (the reply's read buffer bounds it).
+    void readAvailable(bool drain = false) {
         if (abortedAs || sinkError) {
             return;
         }
         activity();
         decideBodyMode();
-        if (!reply || abortedAs || sinkError) {
+        if (!reply || abortedAs || sinkError || (isHeld() && !drain)) {
             return;
         }
         const QByteArray chunk = reply->readAll();
@@ -384,6 +403,23 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
             }
         }
     } unsubscribe{token, cancelSubscription};
+    // A released valve hands over what the reply held meanwhile.
+    const std::shared_ptr<StreamValve> valve = request->valve;
+    const int valveSubscription = valve ? valve->subscribe([&ex] {
+        if (!ex.finished) {
+            ex.readAvailable();
+        }
+    })
+                                        : -1;
+    struct ValveListener {
+        std::shared_ptr<StreamValve> valve;
+        int subscription;
+        ~ValveListener() {
+            if (valve) {
+                valve->unsubscribe(subscription);
+            }
+        }
+    } valveListener{valve, valveSubscription};
 
     QObject* handlers = owner.context();
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, handlers,
@@ -450,7 +486,7 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
     }
 
     // What arrived between the last readyRead and finished.
-    ex.readAvailable();
+    ex.readAvailable(true);
     if (ex.abortedAs) {
         throw HttpFailure(ex.abortedAs->kind, request, partialAnswer(), ex.abortedAs->message);
     }

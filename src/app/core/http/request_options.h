@@ -14,6 +14,7 @@
 
 #include "core/http/cancel_token.h"
 #include "core/http/http_headers.h"
+#include "core/http/stream_valve.h"
 
 namespace vorelune {
 
@@ -74,6 +75,12 @@ struct RequestOptions {
     // ResponseType::Stream: receives the body of an accepted answer in pieces.
     // Throwing from it aborts the request and the exception reaches the caller.
     std::function<void(const QByteArray& chunk)> onChunk;
+    // ResponseType::Stream: the head of an accepted answer, before its first
+    // chunk (a ranged answer's Content-Range, the announced length). Throwing
+    // from it aborts the request like onChunk.
+    std::function<void(int status, const HttpHeaders& headers)> onStreamHead;
+    // ResponseType::Stream: lets the consumer hold the body back (see StreamValve).
+    std::shared_ptr<StreamValve> valve;
     // Bytes of the final answer's body received so far, and the announced
     // total (-1 when unknown).
     std::function<void(qint64 received, qint64 total)> onReceiveProgress;

@@ -113,9 +113,13 @@ struct VoreluneAudioHandler::Private {
                                     const std::function<bool()>& current) {
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr error;
+            QString message;
             try {
                 co_await load();
                 co_return current();
+            } catch (const std::exception& failure) {
+                error = std::current_exception();
+                message = QString::fromUtf8(failure.what());
             } catch (...) {
                 error = std::current_exception();
             }
@@ -123,23 +127,13 @@ struct VoreluneAudioHandler::Private {
                 co_return false;
             }
             if (attempt >= kLoadAttempts) {
-                reportFailure(error);
+                Q_EMIT q->loadFailed(message);
                 std::rethrow_exception(error);
             }
             co_await clock->sleep(kRetryStep * attempt);
             if (!current()) {
                 co_return false;
             }
-        }
-    }
-
-    void reportFailure(const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            Q_EMIT q->loadFailed(QString::fromUtf8(failure.what()));
-        } catch (...) {
-            Q_EMIT q->loadFailed(QString());
         }
     }
 

@@ -1,7 +1,9 @@
 // The hand-over from one stream to the next on the real-time null output: the
 // wall time between the last position of the first stream and the first one
 // of the second, less the audio that had to play in between. Real mpv against
-// a loopback server of generated audio; a fresh engine for each run.
+// a loopback server of generated audio; a fresh engine for each run. Measured
+// twice: with a second stream that answers at once, and with one whose
+// server takes 500 ms to answer.
 //
 //   build/bench/handover_gap_bench [runs]   (default: 7)
 
@@ -35,7 +37,7 @@ struct Sample {
 };
 
 // The gap of one hand-over in milliseconds, or nothing when it did not happen.
-std::optional<qint64> measure(test::LoopbackServer& server) {
+std::optional<qint64> measure(test::LoopbackServer& server, const QString& second) {
     MpvAudioEngine engine(MpvOptions{.audioOutput = QStringLiteral("null")});
     std::vector<Sample> samples;
     int advanced = 0;
@@ -54,7 +56,7 @@ std::optional<qint64> measure(test::LoopbackServer& server) {
     QObject::connect(&engine, &AudioEngine::failed, &loop, &QEventLoop::quit);
     QTimer::singleShot(10s, &loop, &QEventLoop::quit);
     engine.load({QUrl(server.url(QStringLiteral("/one.wav"))), {}});
-    engine.setNext(EngineSource{QUrl(server.url(QStringLiteral("/two.wav"))), {}});
+    engine.setNext(EngineSource{QUrl(server.url(second)), {}});
     engine.play();
     loop.exec();
 
@@ -87,21 +89,32 @@ int main(int argc, char** argv) {
     server.onRequest("GET", QStringLiteral("/one.wav"), serveAudio);
     server.onRequest("GET", QStringLiteral("/two.wav"), serveAudio);
 
-    std::vector<double> gaps;
+    server.onRequest("GET", QStringLiteral("/slow.wav"),
+                     [serveAudio](const test::RecordedRequest& request) {
+                         return serveAudio(request).delayHeaders(500ms);
+                     });
+
     bool ok = true;
-    for (int i = 0; i < runs; ++i) {
-        const auto gap = measure(server);
-        if (!gap) {
-            std::fprintf(stderr, "run %d: no hand-over\n", i + 1);
-            ok = false;
-            continue;
+    for (const auto& [second, label] :
+         {std::pair{QStringLiteral("/two.wav"), "second stream at once"},
+          std::pair{QStringLiteral("/slow.wav"), "second stream after 500 ms"}}) {
+        std::vector<double> gaps;
+        for (int i = 0; i < runs; ++i) {
+            const auto gap = measure(server, second);
+            if (!gap) {
+                std::fprintf(stderr, "%s, run %d: no hand-over\n", label, i + 1);
+                ok = false;
+                continue;
+            }
+            gaps.push_back(static_cast<double>(*gap));
         }
-        gaps.push_back(static_cast<double>(*gap));
-    }
-    if (!gaps.empty()) {
-        std::printf(
-            "hand-over gap on the null output: median %.1f ms, worst %.0f ms over %zu runs\n",
-            bench::median(gaps), *std::max_element(gaps.begin(), gaps.end()), gaps.size());
+        if (!gaps.empty()) {
+            std::printf(
+                "hand-over gap on the null output, %s: median %.1f ms, worst %.0f ms over %zu "
+                "runs\n",
+                label, bench::median(gaps), *std::max_element(gaps.begin(), gaps.end()),
+                gaps.size());
+        }
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

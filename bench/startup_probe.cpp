@@ -5,10 +5,12 @@
 
 #include "app_delegate.h"
 #include "main_window.h"
+#include "platform/scene_graph_backend.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     vorelune::host::AppDelegate::install(app);
+    vorelune::chooseSceneGraphBackend(app.arguments());
     vorelune::host::MainWindow window;
     window.awakeFromNib();
     QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [&window] {

@@ -3,15 +3,23 @@
 // ao=null while the app's root view shows "/player" in an offscreen window,
 // as a percentage of one core. The same page without playback, over a
 // quarter of that time, is printed first as the baseline. (A benchmark may
-// spin an event loop of its own; the app never does.)
+// spin an event loop of its own; the app never does.) Resident memory is
+// printed at the end.
 //
-//   build/bench/playback_cpu_bench [seconds]   (default: 60)
+// The scene graph is chosen as the app chooses it; `--renderer=software` or
+// `--renderer=opengl` forces it. `--floor` shows a bare window instead of the
+// app: one label with the position as "m:ss", updated by the same player,
+// which is what any window that shows playback must at least cost. Run it on
+// a display (QT_QPA_PLATFORM=xcb under Xvfb) to compare the renderers.
+//
+//   build/bench/playback_cpu_bench [seconds] [--renderer=...] [--floor]   (default: 60 s)
 
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -39,6 +47,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/random.h"
 #include "platform/mpv_audio_engine.h"
+#include "platform/scene_graph_backend.h"
 #include "shared/theme/theme_state.h"
 #include "shared/views/router_view.h"
 #include "shared/views/tinted_image_provider.h"
@@ -80,6 +89,20 @@ void runUntil(std::chrono::milliseconds span, const Sender* sender, Signal signa
     loop.exec();
 }
 
+// The process's resident memory in MB (VmRSS).
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
 void runFor(std::chrono::milliseconds span) {
     runUntil(span, static_cast<const QObject*>(nullptr), &QObject::destroyed, {});
 }
@@ -94,6 +117,22 @@ double cpuPercentOver(std::chrono::milliseconds span) {
     return 100.0 * used / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
+// The floor's model: the player's position as a property.
+class PositionSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+public:
+    explicit PositionSource(AudioPlayer& player) : player_(player) {
+        connect(&player, &AudioPlayer::positionChanged, this, &PositionSource::positionChanged);
+    }
+    qint64 positionMs() const { return player_.position().count(); }
+Q_SIGNALS:
+    void positionChanged();
+
+private:
+    AudioPlayer& player_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +143,20 @@ int main(int argc, char** argv) {
     // mpv reads numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    const double seconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 60.0;
+    const QStringList arguments = app.arguments();
+    const bool floor = arguments.contains(QStringLiteral("--floor"));
+    double seconds = 60.0;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(u'-')) {
+            seconds = std::max(1.0, argument.toDouble());
+        }
+    }
+    const SceneGraphChoice renderer = chooseSceneGraphBackend(arguments);
+    std::printf("scene graph: %s (%s)%s\n",
+                !renderer.backend                                  ? "Qt's default"
+                : *renderer.backend == SceneGraphBackend::Software ? "software"
+                                                                   : "OpenGL",
+                qPrintable(renderer.reason), floor ? ", bare window (floor)" : "");
     const auto span = std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
 
     // Tracks long enough to play through the whole measure.
@@ -135,25 +187,44 @@ int main(int argc, char** argv) {
     di::Container container(std::move(overrides));
     VoreluneApp root(container, appScreens());
 
+    PositionSource positionSource(handler->player());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     TintedImageProvider::install(engine);
     QQuickWindow window;
     window.resize(1280, 800);
-    QQmlComponent component(&engine, viewUrl(QStringLiteral("VoreluneAppView")));
+    QQmlComponent component(&engine);
+    if (floor) {
+        component.setData(
+            "import QtQuick\n"
+            "Rectangle { required property QtObject player; anchors.fill: parent; color: 'black'\n"
+            "  Text { anchors.centerIn: parent; color: 'white'; font.pixelSize: 14\n"
+            "    text: { const s = Math.floor(parent.player.positionMs / 1000);\n"
+            "            return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0') } } }\n",
+            QUrl());
+    } else {
+        component.loadUrl(viewUrl(QStringLiteral("VoreluneAppView")));
+    }
+    QObject* const model =
+        floor ? static_cast<QObject*>(&positionSource) : static_cast<QObject*>(&root);
     std::unique_ptr<QQuickItem> view(
         qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(&root))},
+            {{floor ? QStringLiteral("player") : QStringLiteral("app"), QVariant::fromValue(model)},
              {QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
     if (!view) {
         std::fprintf(stderr, "root view: %s\n", qPrintable(component.errorString()));
         return 1;
     }
-    root.bindTheme(ThemeState::of(engine));
+    if (!floor) {
+        root.bindTheme(ThemeState::of(engine));
+    }
     window.show();
-    root.routerView()->router()->go(QStringLiteral("/player"));
+    if (!floor) {
+        root.routerView()->router()->go(QStringLiteral("/player"));
+    }
     runFor(1s);
-    std::printf("page shown: %s\n", qPrintable(root.routerView()->router()->location()));
+    std::printf("page shown: %s\n",
+                floor ? "bare label" : qPrintable(root.routerView()->router()->location()));
 
     const auto idleSpan = std::max(std::chrono::milliseconds(1s), span / 4);
     const double idle = cpuPercentOver(idleSpan);
@@ -182,13 +253,26 @@ int main(int argc, char** argv) {
     }
 
     const auto from = handler->player().position();
+    int frames = 0;
+    int positions = 0;
+    const auto countFrames =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    const auto countPositions = QObject::connect(&handler->player(), &AudioPlayer::positionChanged,
+                                                 [&positions] { ++positions; });
     const double playing = cpuPercentOver(span);
+    QObject::disconnect(countFrames);
+    QObject::disconnect(countPositions);
     const auto played = handler->player().position() - from;
     std::printf(
         "CPU while playing (ao=null) over %.1f s: %.2f %% of one core "
         "(%.1f s of audio played)\n",
         seconds, playing, static_cast<double>(played.count()) / 1000);
+    std::printf("frames drawn: %.1f per second, for %.1f position updates per second\n",
+                frames / seconds, positions / seconds);
+    std::printf("resident memory: %.0f MB\n", residentMb());
     std::fflush(stdout);
     view.reset();
     return 0;
 }
+
+#include "playback_cpu_bench.moc"

@@ -5,11 +5,19 @@ import Vorelune
 
 // Position, buffered part and total of the current item, with a thumb to drag;
 // a tap or a drag seeks when released. The only part of the page that follows
-// the position.
+// the position. The position arrives up to every 16 ms; the bar moves in whole
+// pixels of its track, so the window redraws only when something visibly moved
+// (the time labels' text changes once a second).
 ColumnLayout {
     id: seekBar
 
     required property FullPlayerModel model
+    // Milliseconds per pixel of the bar.
+    readonly property real step: slider.to / Math.max(1, slider.availableWidth)
+
+    function snapped(ms: real): real {
+        return Math.min(slider.to, Math.round(ms / seekBar.step) * seekBar.step)
+    }
 
     spacing: 0
 
@@ -29,7 +37,7 @@ ColumnLayout {
         // Follows playback except while the thumb is held.
         Binding on value {
             when: !slider.pressed
-            value: seekBar.model.position
+            value: seekBar.snapped(seekBar.model.position)
             restoreMode: Binding.RestoreNone
         }
 
@@ -50,7 +58,7 @@ ColumnLayout {
                 objectName: "seekBuffered"
                 height: parent.height
                 radius: 2
-                width: parent.width * Math.min(1, seekBar.model.bufferedPosition / slider.to)
+                width: Math.round(parent.width * Math.min(1, seekBar.model.bufferedPosition / slider.to))
                 color: Theme.sliderOverlay
             }
             Rectangle {

@@ -1,7 +1,8 @@
 // The catalogue screen against the demo server on loopback: the time from
 // opening "/catalog" to the first frame that shows track rows, the peak
 // memory of this process at that point, and the frame times while the track
-// list is scrolled from top to bottom (one step per frame).
+// list is scrolled from the top (one step per frame, to the bottom or for
+// 4,000 frames).
 //
 //   build/bench/catalog_screen_bench <tracks> [scroll-step-px]
 //   bench/catalog_screen.sh            runs 60 and 10,000 tracks, prints the ratios
@@ -205,8 +206,12 @@ int main(int argc, char** argv) {
     const double firstRowsMs = msSince(opened);
     const double peakMiB = peakRssMiB();
     std::printf("tracks=%d first_rows_ms=%.1f peak_rss_mib=%.1f\n", tracks, firstRowsMs, peakMiB);
+    std::fflush(stdout);
 
-    // 2. Scrolling from top to bottom, one step per frame.
+    // 2. Scrolling from the top, one step per frame, to the bottom or for
+    // kMaxScrollFrames frames, whichever comes first (the same steps for any
+    // length of list).
+    constexpr std::size_t kMaxScrollFrames = 4000;
     std::vector<double> frames;
     auto last = SteadyClock::now();
     bool scrolling = true;
@@ -222,7 +227,7 @@ int main(int argc, char** argv) {
         const double end = list->property("contentHeight").toDouble() - height +
                            list->property("originY").toDouble();
         const double y = list->property("contentY").toDouble();
-        if (y >= end - 0.5) {
+        if (y >= end - 0.5 || frames.size() > kMaxScrollFrames) {
             scrolling = false;
             return;
         }

@@ -4,8 +4,11 @@
 
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "support/async.h"
 #include "support/loopback_server.h"
@@ -15,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackServer;
+using test::processFor;
 using test::processUntil;
 using test::RecordedRequest;
 using test::Reply;
@@ -569,6 +573,74 @@ TEST(CastMediaProxyServerTest, SilentClientIsDropped) {
 
     EXPECT_FALSE(answer.answered);
     EXPECT_TRUE(answer.raw.isEmpty());
+}
+
+// A client that connects and keeps its connection: it sends `request` (if
+// any) once connected and keeps what comes back.
+struct HeldClient {
+    HeldClient(quint16 port, const QByteArray& request) {
+        QObject::connect(&socket, &QTcpSocket::connected, [this, request] {
+            connected = true;
+            socket.write(request);
+        });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { raw += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+
+    QTcpSocket socket;
+    QByteArray raw;
+    bool connected = false;
+    bool closed = false;
+};
+
+using HeldClients = std::vector<std::unique_ptr<HeldClient>>;
+
+bool allOf(const HeldClients& clients, bool HeldClient::*flag) {
+    return std::all_of(clients.begin(), clients.end(),
+                       [flag](const std::unique_ptr<HeldClient>& c) { return (*c).*flag; });
+}
+
+TEST(CastMediaProxyServerTest, ServesSixteenClientsAtOnceAndTheNextOnesWhenOneIsDone) {
+    ProxyFixture f;
+    const QUrl media = f.registerStream();
+    const QUrl playlist = f.proxy.wrapInHlsPlaylist(media, 10.0);
+
+    // Sixteen clients that connect and say nothing take every place.
+    HeldClients silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<HeldClient>(f.proxy.port(), QByteArray()));
+    }
+    ASSERT_TRUE(processUntil([&] { return f.proxy.activeConnections() == 16; }));
+
+    // Four more get through to the system and ask for the playlist: they
+    // wait, unanswered, while every place is taken.
+    HeldClients waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(std::make_unique<HeldClient>(
+            f.proxy.port(), "GET " + playlist.path().toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    ASSERT_TRUE(processUntil([&] { return allOf(waiting, &HeldClient::connected); }));
+    processFor(300ms);
+    EXPECT_EQ(f.proxy.activeConnections(), 16);
+    for (const auto& client : waiting) {
+        EXPECT_TRUE(client->raw.isEmpty());
+        EXPECT_FALSE(client->closed);
+    }
+
+    // One leaves: the waiting ones are served in turn, each taking the place
+    // the previous one left.
+    silent.front()->socket.abort();
+    ASSERT_TRUE(processUntil([&] { return allOf(waiting, &HeldClient::closed); }));
+    for (const auto& client : waiting) {
+        const Answer answer = parse(client->raw);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, CastMediaProxyServer::hlsPlaylist(media, 10.0));
+    }
+    EXPECT_TRUE(processUntil([&] { return f.proxy.activeConnections() == 15; }));
+    for (std::size_t i = 1; i < silent.size(); ++i) {
+        EXPECT_FALSE(silent[i]->closed);
+    }
 }
 
 }  // namespace

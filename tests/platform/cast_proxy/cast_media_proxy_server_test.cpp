@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cast/chromecast_session.h"
 #include "support/async.h"
 #include "support/loopback_server.h"
+#include "support/test_cast_receiver.h"
 
 namespace vorelune {
 namespace {
@@ -641,6 +643,78 @@ TEST(CastMediaProxyServerTest, ServesSixteenClientsAtOnceAndTheNextOnesWhenOneIs
     for (std::size_t i = 1; i < silent.size(); ++i) {
         EXPECT_FALSE(silent[i]->closed);
     }
+}
+
+// What the app's transformer does: the media through the proxy, wrapped in a
+// playlist.
+class WrapInPlaylist final : public CastMediaTransformer {
+public:
+    CastMedia transform(const CastMedia& media, CastMediaProxy& proxy) override {
+        CastMedia out = media;
+        out.url = proxy.wrapInHlsPlaylist(proxy.registerRemote(media.url, media.headers), 2.5);
+        out.contentType = CastContentType::hls;
+        return out;
+    }
+};
+
+// A session's proxy serves the item loaded now and nothing else: a new load
+// or a stop makes the earlier URLs unknown, however many items were played.
+TEST(CastMediaProxyServerTest, ServesOnlyTheItemTheSessionLoadedNow) {
+    test::TestCastReceiver receiver;
+    ASSERT_TRUE(receiver.isListening())
+        << "the test receiver could not start (is the openssl command installed?)";
+    LoopbackServer upstream;
+    upstream.on("GET", "*", Reply::text(mediaBytes(4096), 200, "audio/mpeg"));
+    CastMediaProxyServer* proxy = nullptr;
+    ChromecastSession session(std::make_shared<WrapInPlaylist>(), [&proxy] {
+        auto made = std::make_unique<CastMediaProxyServer>(std::make_shared<SystemSecureRandom>());
+        proxy = made.get();
+        return made;
+    });
+    test::await(session.open(QHostAddress(QHostAddress::LocalHost), receiver.port()));
+    ASSERT_NE(proxy, nullptr);
+
+    // Loads the stream and returns the proxy URLs the receiver fetched for
+    // it: the playlist, then the media it names.
+    auto load = [&](int stream) {
+        const qsizetype before = receiver.fetchedUrls().size();
+        CastMedia media;
+        media.url = QUrl(upstream.url(QStringLiteral("/api/stream/%1").arg(stream)));
+        media.headers.set("Authorization", kToken);
+        media.title = QStringLiteral("Titre %1").arg(stream);
+        media.duration = 2500ms;
+        test::await(session.load(media));
+        EXPECT_TRUE(processUntil([&] { return receiver.fetchedUrls().size() >= before + 2; }));
+        return receiver.fetchedUrls().mid(before);
+    };
+    auto statuses = [](const QList<QUrl>& urls) {
+        QList<int> found;
+        for (const QUrl& url : urls) {
+            found.append(request(url).status);
+        }
+        return found;
+    };
+
+    const QList<QUrl> first = load(1);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].port(), proxy->port());
+    EXPECT_EQ(statuses(first), (QList<int>{200, 200}));
+
+    const QList<QUrl> second = load(2);
+    EXPECT_EQ(statuses(first), (QList<int>{404, 404}));
+    EXPECT_EQ(statuses(second), (QList<int>{200, 200}));
+
+    for (int stream = 3; stream <= 8; ++stream) {
+        load(stream);
+    }
+    const QList<QUrl> last = load(9);
+    EXPECT_EQ(proxy->registrations(), 2);
+    EXPECT_EQ(statuses(second), (QList<int>{404, 404}));
+
+    test::await(session.stop());
+    EXPECT_EQ(statuses(last), (QList<int>{404, 404}));
+    EXPECT_EQ(proxy->registrations(), 0);
+    EXPECT_TRUE(proxy->isListening()) << "the session stays open";
 }
 
 }  // namespace

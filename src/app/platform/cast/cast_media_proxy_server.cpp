@@ -500,6 +500,10 @@ QUrl CastMediaProxyServer::registerRemote(const QUrl& remote, const HttpHeaders&
     return urlFor(token, name);
 }
 
+void CastMediaProxyServer::forgetRegistrations() {
+    entries_.clear();
+}
+
 QUrl CastMediaProxyServer::wrapInHlsPlaylist(const QUrl& url,
                                              std::optional<double> durationSeconds) {
     if (!isListening()) {
@@ -565,6 +569,10 @@ int CastMediaProxyServer::activeConnections() const {
     return static_cast<int>(std::count_if(
         connections_.begin(), connections_.end(),
         [](const QPointer<ProxyConnection>& connection) { return !connection.isNull(); }));
+}
+
+int CastMediaProxyServer::registrations() const {
+    return static_cast<int>(entries_.size());
 }
 
 // Takes waiting clients while there is room. The others stay in the

@@ -79,6 +79,7 @@ public:
     // lead nowhere); registerRemote also for a URL that is not http(s).
     QUrl registerRemote(const QUrl& remote, const HttpHeaders& headers) override;
     QUrl wrapInHlsPlaylist(const QUrl& url, std::optional<double> durationSeconds) override;
+    void forgetRegistrations() override;
 
     QHostAddress address() const;
     quint16 port() const;
@@ -86,6 +87,8 @@ public:
     int activeTransfers() const;
     // Clients being served now.
     int activeConnections() const;
+    // What is registered now.
+    int registrations() const;
 
     // The playlist text served by wrapInHlsPlaylist's URL.
     static QByteArray hlsPlaylist(const QUrl& url, std::optional<double> durationSeconds);

@@ -101,11 +101,12 @@ QString describe(const QObject* object) {
                : QStringLiteral("%1 (%2)").arg(object->objectName(), type);
 }
 
-// The text of the control's ToolTip attached property (an attached object is a
-// child of the object it is attached to).
+// The text of the control's tool tip: a ToolTip of its own (PlainToolTip) or
+// its ToolTip attached property (an attached object is a child of the object
+// it is attached to).
 QString toolTipText(const QObject* item) {
     for (const QObject* child : item->children()) {
-        if (child->inherits("QQuickToolTipAttached")) {
+        if (child->inherits("QQuickToolTip") || child->inherits("QQuickToolTipAttached")) {
             return child->property("text").toString();
         }
     }

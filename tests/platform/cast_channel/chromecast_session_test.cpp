@@ -51,6 +51,7 @@ public:
         return true;
     }
     void close() override { *listening_ = false; }
+    void forgetRegistrations() override {}
     bool isListening() const override { return *listening_; }
 
 private:

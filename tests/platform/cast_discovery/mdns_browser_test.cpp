@@ -255,13 +255,14 @@ TEST_F(MdnsBrowserTest, StopEndsTheStreamAndLaterAnswersChangeNothing) {
     responder.setReceivers({salon(), cuisine()});
     responder.setOnePacketPerReceiver(true);
     start();
-    // Stopped on the first list, with the second packet already waiting.
+    // Stopped on the first list, which both answers make: they arrived
+    // together.
     onList = [this] { browser->stop(); };
     ASSERT_TRUE(firstList());
     drain();
     EXPECT_EQ(finished, 1);
     ASSERT_EQ(lists.size(), 1);
-    EXPECT_EQ(lists[0].size(), 1);
+    EXPECT_EQ(lists[0].size(), 2);
     EXPECT_FALSE(browser->isRunning());
 
     // Answers after stop(), and time passing, change nothing.
@@ -277,6 +278,71 @@ TEST_F(MdnsBrowserTest, StopEndsTheStreamAndLaterAnswersChangeNothing) {
     EXPECT_EQ(finished, 1);
     browser->stop();
     EXPECT_EQ(finished, 1) << "stopping twice reports once";
+}
+
+// A burst of answers (a busy network, or a flood) is taken in one go: one
+// rebuild of the list per turn of the event loop, not one per answer, and the
+// list ends right.
+TEST_F(MdnsBrowserTest, ABurstOfAnswersMakesFewReportsAndTheRightList) {
+    start();
+    clock->advance(120ms);
+    ASSERT_TRUE(test::processUntil([&] { return !responder.queries().isEmpty(); }));
+
+    constexpr int batches = 10;
+    constexpr int perBatch = 50;
+    constexpr int newPerBatch = 10;
+    auto receiver = [](int k) {
+        AnnouncedCastDevice r;
+        r.instance = QStringLiteral("Recepteur-%1").arg(k);
+        r.host = QStringLiteral("hote-%1").arg(k);
+        r.address = QHostAddress(QStringLiteral("10.0.0.%1").arg(k + 1));
+        r.txt = {"id=r" + QByteArray::number(k),
+                 "fn=Appareil " + QByteArray::number(k).rightJustified(3, '0')};
+        return r;
+    };
+    auto announcement = [](const AnnouncedCastDevice& r) {
+        test::DnsPacketWriter packet;
+        packet.ptr(QStringLiteral("_googlecast._tcp.local"), r.instanceName());
+        packet.additional();
+        packet.srv(r.instanceName(), r.hostName(), r.port);
+        packet.txt(r.instanceName(), r.txt);
+        packet.a(r.hostName(), r.address);
+        return packet.packet();
+    };
+    // 500 answers in batches that the socket's buffer holds: each batch
+    // announces ten new receivers, the ten repeated forty times in between,
+    // the batch's last answer being its last new receiver.
+    for (int batch = 0; batch < batches; ++batch) {
+        const int first = batch * newPerBatch;
+        QList<int> order;
+        for (int i = 0; i < newPerBatch - 1; ++i) {
+            order.append(first + i);
+        }
+        for (int i = 0; order.size() < perBatch - 1; ++i) {
+            order.append(first + i % (newPerBatch - 1));
+        }
+        order.append(first + newPerBatch - 1);
+        for (int k : order) {
+            responder.sendRaw(announcement(receiver(k)));
+        }
+        ASSERT_TRUE(
+            test::processUntil([&] { return browser->devices().size() == first + newPerBatch; }));
+    }
+    drain();
+
+    QStringList expected;
+    for (int k = 0; k < batches * newPerBatch; ++k) {
+        expected.append(QStringLiteral("r%1 Appareil %2 10.0.0.%3:8009")
+                            .arg(k)
+                            .arg(k, 3, 10, QLatin1Char('0'))
+                            .arg(k + 1));
+    }
+    EXPECT_EQ(summary(browser->devices()), expected);
+    EXPECT_EQ(lists.last(), browser->devices());
+    // A report per batch, or a few when a batch is read in several turns;
+    // one per answer would make a hundred.
+    EXPECT_GE(lists.size(), batches);
+    EXPECT_LE(lists.size(), 3 * batches);
 }
 
 TEST_F(MdnsBrowserTest, IgnoresHostileAndStrayPackets) {

@@ -4,17 +4,23 @@
 
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "platform/cast/chromecast_session.h"
 #include "support/async.h"
 #include "support/loopback_server.h"
+#include "support/test_cast_receiver.h"
 
 namespace vorelune {
 namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackServer;
+using test::processFor;
 using test::processUntil;
 using test::RecordedRequest;
 using test::Reply;
@@ -569,6 +575,146 @@ TEST(CastMediaProxyServerTest, SilentClientIsDropped) {
 
     EXPECT_FALSE(answer.answered);
     EXPECT_TRUE(answer.raw.isEmpty());
+}
+
+// A client that connects and keeps its connection: it sends `request` (if
+// any) once connected and keeps what comes back.
+struct HeldClient {
+    HeldClient(quint16 port, const QByteArray& request) {
+        QObject::connect(&socket, &QTcpSocket::connected, [this, request] {
+            connected = true;
+            socket.write(request);
+        });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { raw += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+
+    QTcpSocket socket;
+    QByteArray raw;
+    bool connected = false;
+    bool closed = false;
+};
+
+using HeldClients = std::vector<std::unique_ptr<HeldClient>>;
+
+bool allOf(const HeldClients& clients, bool HeldClient::*flag) {
+    return std::all_of(clients.begin(), clients.end(),
+                       [flag](const std::unique_ptr<HeldClient>& c) { return (*c).*flag; });
+}
+
+TEST(CastMediaProxyServerTest, ServesSixteenClientsAtOnceAndTheNextOnesWhenOneIsDone) {
+    ProxyFixture f;
+    const QUrl media = f.registerStream();
+    const QUrl playlist = f.proxy.wrapInHlsPlaylist(media, 10.0);
+
+    // Sixteen clients that connect and say nothing take every place.
+    HeldClients silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<HeldClient>(f.proxy.port(), QByteArray()));
+    }
+    ASSERT_TRUE(processUntil([&] { return f.proxy.activeConnections() == 16; }));
+
+    // Four more get through to the system and ask for the playlist: they
+    // wait, unanswered, while every place is taken.
+    HeldClients waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(std::make_unique<HeldClient>(
+            f.proxy.port(), "GET " + playlist.path().toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    ASSERT_TRUE(processUntil([&] { return allOf(waiting, &HeldClient::connected); }));
+    processFor(300ms);
+    EXPECT_EQ(f.proxy.activeConnections(), 16);
+    for (const auto& client : waiting) {
+        EXPECT_TRUE(client->raw.isEmpty());
+        EXPECT_FALSE(client->closed);
+    }
+
+    // One leaves: the waiting ones are served in turn, each taking the place
+    // the previous one left.
+    silent.front()->socket.abort();
+    ASSERT_TRUE(processUntil([&] { return allOf(waiting, &HeldClient::closed); }));
+    for (const auto& client : waiting) {
+        const Answer answer = parse(client->raw);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, CastMediaProxyServer::hlsPlaylist(media, 10.0));
+    }
+    EXPECT_TRUE(processUntil([&] { return f.proxy.activeConnections() == 15; }));
+    for (std::size_t i = 1; i < silent.size(); ++i) {
+        EXPECT_FALSE(silent[i]->closed);
+    }
+}
+
+// What the app's transformer does: the media through the proxy, wrapped in a
+// playlist.
+class WrapInPlaylist final : public CastMediaTransformer {
+public:
+    CastMedia transform(const CastMedia& media, CastMediaProxy& proxy) override {
+        CastMedia out = media;
+        out.url = proxy.wrapInHlsPlaylist(proxy.registerRemote(media.url, media.headers), 2.5);
+        out.contentType = CastContentType::hls;
+        return out;
+    }
+};
+
+// A session's proxy serves the item loaded now and nothing else: a new load
+// or a stop makes the earlier URLs unknown, however many items were played.
+TEST(CastMediaProxyServerTest, ServesOnlyTheItemTheSessionLoadedNow) {
+    test::TestCastReceiver receiver;
+    ASSERT_TRUE(receiver.isListening())
+        << "the test receiver could not start (is the openssl command installed?)";
+    LoopbackServer upstream;
+    upstream.on("GET", "*", Reply::text(mediaBytes(4096), 200, "audio/mpeg"));
+    CastMediaProxyServer* proxy = nullptr;
+    ChromecastSession session(std::make_shared<WrapInPlaylist>(), [&proxy] {
+        auto made = std::make_unique<CastMediaProxyServer>(std::make_shared<SystemSecureRandom>());
+        proxy = made.get();
+        return made;
+    });
+    test::await(session.open(QHostAddress(QHostAddress::LocalHost), receiver.port()));
+    ASSERT_NE(proxy, nullptr);
+
+    // Loads the stream and returns the proxy URLs the receiver fetched for
+    // it: the playlist, then the media it names.
+    auto load = [&](int stream) {
+        const qsizetype before = receiver.fetchedUrls().size();
+        CastMedia media;
+        media.url = QUrl(upstream.url(QStringLiteral("/api/stream/%1").arg(stream)));
+        media.headers.set("Authorization", kToken);
+        media.title = QStringLiteral("Titre %1").arg(stream);
+        media.duration = 2500ms;
+        test::await(session.load(media));
+        EXPECT_TRUE(processUntil([&] { return receiver.fetchedUrls().size() >= before + 2; }));
+        return receiver.fetchedUrls().mid(before);
+    };
+    auto statuses = [](const QList<QUrl>& urls) {
+        QList<int> found;
+        for (const QUrl& url : urls) {
+            found.append(request(url).status);
+        }
+        return found;
+    };
+
+    const QList<QUrl> first = load(1);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].port(), proxy->port());
+    EXPECT_EQ(statuses(first), (QList<int>{200, 200}));
+
+    const QList<QUrl> second = load(2);
+    EXPECT_EQ(statuses(first), (QList<int>{404, 404}));
+    EXPECT_EQ(statuses(second), (QList<int>{200, 200}));
+
+    for (int stream = 3; stream <= 8; ++stream) {
+        load(stream);
+    }
+    const QList<QUrl> last = load(9);
+    EXPECT_EQ(proxy->registrations(), 2);
+    EXPECT_EQ(statuses(second), (QList<int>{404, 404}));
+
+    test::await(session.stop());
+    EXPECT_EQ(statuses(last), (QList<int>{404, 404}));
+    EXPECT_EQ(proxy->registrations(), 0);
+    EXPECT_TRUE(proxy->isListening()) << "the session stays open";
 }
 
 }  // namespace

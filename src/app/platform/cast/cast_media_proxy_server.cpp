@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -125,6 +126,10 @@ public:
         requestTimer_.setSingleShot(true);
         connect(&requestTimer_, &QTimer::timeout, this, &ProxyConnection::clientGone);
         requestTimer_.start(proxy_->options().requestTimeout);
+        // A client that waited for its turn may have sent its request already.
+        if (socket_->bytesAvailable() > 0) {
+            QMetaObject::invokeMethod(this, &ProxyConnection::readRequest, Qt::QueuedConnection);
+        }
     }
 
     ~ProxyConnection() override { shutdown(); }
@@ -417,6 +422,13 @@ private:
     bool closed_ = false;
 };
 
+void Listener::incomingConnection(qintptr descriptor) {
+    auto* socket = new QTcpSocket(this);
+    socket->setReadBufferSize(kMaxRequestHead);
+    socket->setSocketDescriptor(descriptor);
+    addPendingConnection(socket);
+}
+
 }  // namespace cast_proxy
 
 using cast_proxy::ProxyConnection;
@@ -488,6 +500,10 @@ QUrl CastMediaProxyServer::registerRemote(const QUrl& remote, const HttpHeaders&
     return urlFor(token, name);
 }
 
+void CastMediaProxyServer::forgetRegistrations() {
+    entries_.clear();
+}
+
 QUrl CastMediaProxyServer::wrapInHlsPlaylist(const QUrl& url,
                                              std::optional<double> durationSeconds) {
     if (!isListening()) {
@@ -549,10 +565,32 @@ int CastMediaProxyServer::activeTransfers() const {
     return count;
 }
 
+int CastMediaProxyServer::activeConnections() const {
+    return static_cast<int>(std::count_if(
+        connections_.begin(), connections_.end(),
+        [](const QPointer<ProxyConnection>& connection) { return !connection.isNull(); }));
+}
+
+int CastMediaProxyServer::registrations() const {
+    return static_cast<int>(entries_.size());
+}
+
+// Takes waiting clients while there is room. The others stay in the
+// listener's queue (which stops taking more from the system once full) and
+// are taken when a connection ends.
 void CastMediaProxyServer::acceptConnections() {
     connections_.removeAll(nullptr);
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        connections_.append(new ProxyConnection(this, socket));
+    while (connections_.size() < options_.maxConnections && server_.hasPendingConnections()) {
+        QTcpSocket* socket = server_.nextPendingConnection();
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            // It left while it waited.
+            delete socket;
+            continue;
+        }
+        auto* connection = new ProxyConnection(this, socket);
+        connect(connection, &QObject::destroyed, this, &CastMediaProxyServer::acceptConnections,
+                Qt::QueuedConnection);
+        connections_.append(connection);
     }
 }
 

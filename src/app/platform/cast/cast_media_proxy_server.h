@@ -21,7 +21,14 @@ namespace vorelune {
 
 namespace cast_proxy {
 class ProxyConnection;
-}
+
+// The listening socket. A client's socket reads at most a request head ahead
+// of the proxy, while it waits for its turn too.
+class Listener final : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
+}  // namespace cast_proxy
 
 // The HTTP server through which a Cast receiver fetches what the app plays.
 //
@@ -30,7 +37,9 @@ class ProxyConnection;
 // with 404. A registration's request headers go upstream only; credentials
 // among them go only to the origin of the registered URL (a redirect elsewhere
 // is followed without them). Answers carry the CORS fields the receiver's
-// player needs; media is streamed with bounded memory (Range passed on).
+// player needs; media is streamed with bounded memory (Range passed on). It
+// serves a bounded number of clients at once: the others wait, unaccepted,
+// until one is done.
 class CastMediaProxyServer : public QObject, public LocalMediaProxy {
     Q_OBJECT
 public:
@@ -48,6 +57,8 @@ public:
         // Upstream may stay silent this long before the transfer is given up.
         Ms upstreamTimeout = std::chrono::seconds(30);
         int maxRedirects = 5;
+        // Clients served at once.
+        int maxConnections = 16;
     };
 
     // Duration written into a playlist when the media's is unknown: longer
@@ -68,11 +79,16 @@ public:
     // lead nowhere); registerRemote also for a URL that is not http(s).
     QUrl registerRemote(const QUrl& remote, const HttpHeaders& headers) override;
     QUrl wrapInHlsPlaylist(const QUrl& url, std::optional<double> durationSeconds) override;
+    void forgetRegistrations() override;
 
     QHostAddress address() const;
     quint16 port() const;
     // Upstream transfers running now.
     int activeTransfers() const;
+    // Clients being served now.
+    int activeConnections() const;
+    // What is registered now.
+    int registrations() const;
 
     // The playlist text served by wrapInHlsPlaylist's URL.
     static QByteArray hlsPlaylist(const QUrl& url, std::optional<double> durationSeconds);
@@ -102,7 +118,7 @@ private:
     std::shared_ptr<SecureRandom> random_;
     Options options_;
     QNetworkAccessManager network_;
-    QTcpServer server_;
+    cast_proxy::Listener server_;
     QHash<QByteArray, Entry> entries_;  // by token
     QList<QPointer<cast_proxy::ProxyConnection>> connections_;
 };

@@ -150,6 +150,7 @@ struct ChromecastSession::Private {
     // The media item.
     std::optional<qint64> mediaSessionId;
     qint64 loadRequestId = 0;  // the load under way, 0 when none
+    quint64 loads = 0;         // loads started so far
     bool stopRequested = false;
     std::optional<Ms> duration;
     double t0 = 0;  // seconds, as last reported or sought
@@ -504,6 +505,10 @@ QCoro::Task<> ChromecastSession::load(CastMedia media) {
         throw CastError(kClosed);
     }
     QPointer<ChromecastSession> self(this);
+    // The item this one replaces is served no more (a transfer under way ends
+    // on its own): the proxy holds what the receiver may fetch now, no more.
+    ++d->loads;
+    d->proxy->forgetRegistrations();
     const CastMedia sent = d->transformer ? d->transformer->transform(media, *d->proxy) : media;
 
     const qint64 loadId = d->newRequestId();
@@ -680,7 +685,13 @@ QCoro::Task<> ChromecastSession::stop() {
         co_return;  // nothing plays
     }
     d->stopRequested = true;
+    QPointer<ChromecastSession> self(this);
+    const quint64 loads = d->loads;
     co_await sendMediaCommand(QStringLiteral("STOP"), QJsonObject());
+    // The stopped item is not fetched again, unless a load came meanwhile.
+    if (self && !d->ended && d->loads == loads) {
+        d->proxy->forgetRegistrations();
+    }
 }
 
 QCoro::Task<> ChromecastSession::disconnect() {

@@ -30,7 +30,8 @@ struct ChromecastSessionOptions {
 
 // A session with a Google Cast receiver running its default media player.
 // The local media proxy listens while the session is open, on the address by
-// which the receiver reached us, and stops when the session ends.
+// which the receiver reached us, and stops when the session ends. It serves
+// only the item loaded now: a new load or a stop forgets the previous one.
 class ChromecastSession final : public CastSession {
     Q_OBJECT
 public:

@@ -15,6 +15,10 @@ public:
     virtual bool listen(const QHostAddress& address) = 0;
     // Stops listening, ends every transfer and forgets every registration.
     virtual void close() = 0;
+    // Forgets every registration (the session's item was replaced or
+    // stopped): their URLs are not found from now on, while transfers under
+    // way go on.
+    virtual void forgetRegistrations() = 0;
     virtual bool isListening() const = 0;
 };
 

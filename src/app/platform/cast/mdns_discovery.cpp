@@ -94,6 +94,8 @@ struct MdnsCastBrowser::Private {
     // Bumped by every start() and stop(): work of an older run stops there.
     quint64 run = 0;
     bool running = false;
+    // An update waits for the event loop: a burst of answers makes one.
+    bool updateQueued = false;
     QList<Socket> sockets;
     QMap<QByteArray, Entry> cache;
     QMap<QString, qint64> addressAskedAt;
@@ -170,8 +172,30 @@ struct MdnsCastBrowser::Private {
             const auto iface = std::find_if(sockets.begin(), sockets.end(),
                                             [&](const Socket& s) { return s.socket == socket; });
             absorb(*response, iface != sockets.end() ? iface->iface.name() : QString());
-            update();
+            queueUpdate();
         }
+    }
+
+    // Rebuilding the list costs a pass over the whole cache: answers that
+    // arrive together (a busy network, or a flood) are taken in one go.
+    void queueUpdate() {
+        if (updateQueued) {
+            return;
+        }
+        updateQueued = true;
+        const quint64 ownRun = run;
+        QMetaObject::invokeMethod(
+            q,
+            [this, ownRun] {
+                if (run != ownRun) {
+                    return;  // halt() forgot it
+                }
+                updateQueued = false;
+                if (running) {
+                    update();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void store(const mdns::MdnsRecord& record, qint64 at) {
@@ -336,6 +360,7 @@ struct MdnsCastBrowser::Private {
     void halt() {
         ++run;
         running = false;
+        updateQueued = false;
         queryTimer.cancel();
         expiryTimer.cancel();
         closeSockets();

@@ -22,6 +22,8 @@ namespace vorelune {
 // continuous schedule (a short random first delay, then a gap that doubles up
 // to a cap) and are repeated before known records run out, so devices stay
 // listed while they answer and leave when they say goodbye or stop answering.
+// Answers that arrive together are taken in one go: the list is rebuilt (and
+// reported when it changed) once per turn of the event loop, not per answer.
 class MdnsCastBrowser : public QObject {
     Q_OBJECT
 public:

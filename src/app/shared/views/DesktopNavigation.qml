@@ -50,6 +50,7 @@ Rectangle {
                 objectName: "railName"
                 visible: rail.extended
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: rail.appName
                 color: Theme.titleLargeColor
                 font.family: Theme.titleLarge.family
@@ -106,6 +107,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         padding: 20
+        textFormat: Text.PlainText
         text: rail.tagline
         font: Theme.bodySmall
         color: Theme.bodySmallColor

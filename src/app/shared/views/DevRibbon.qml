@@ -30,6 +30,7 @@ Item {
 
         Text {
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: ribbon.label
             color: "black"
             font.weight: 700

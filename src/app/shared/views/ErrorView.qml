@@ -40,6 +40,7 @@ Item {
             objectName: "errorMessage"
             Layout.fillWidth: true
             Layout.maximumWidth: 560
+            textFormat: Text.PlainText
             text: view.message
             font: Theme.bodyMedium
             color: view.messageColor

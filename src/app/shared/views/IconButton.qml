@@ -16,9 +16,12 @@ ToolButton {
     implicitHeight: 48
     Accessible.name: label
     Accessible.role: Accessible.Button
-    ToolTip.visible: hovered && label.length > 0
-    ToolTip.text: label
-    ToolTip.delay: 600
+
+    PlainToolTip {
+        visible: button.hovered && button.label.length > 0
+        text: button.label
+        delay: 600
+    }
 
     contentItem: Item {
         Icon {

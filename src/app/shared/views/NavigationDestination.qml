@@ -60,6 +60,7 @@ T.TabButton {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: item.label
         color: item.tint
         font.pixelSize: item.labelSize

@@ -29,6 +29,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: page.model.message
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor

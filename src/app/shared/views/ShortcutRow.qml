@@ -17,6 +17,7 @@ RowLayout {
 
     Text {
         Layout.preferredWidth: 110
+        textFormat: Text.PlainText
         text: row.modelData.keys
         font.family: "monospace"
         font.pixelSize: Theme.bodyMedium.pixelSize
@@ -25,6 +26,7 @@ RowLayout {
     }
     Text {
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: row.modelData.description
         font: Theme.bodyMedium
         color: Theme.onSurface

@@ -39,6 +39,7 @@ Popup {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: dialog.model.title
                 font: Theme.topBarTitle
                 color: Theme.topBarTitleColor

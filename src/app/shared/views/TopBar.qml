@@ -32,6 +32,7 @@ Item {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: bar.title
             font.family: Theme.topBarTitle.family
             font.pixelSize: Theme.topBarTitle.pixelSize

@@ -87,6 +87,7 @@ ItemDelegate {
 
             Text {
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.title
                 color: Theme.onSurface
                 font: Theme.titleMedium
@@ -95,6 +96,7 @@ ItemDelegate {
             }
             Text {
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.artist
                 color: Theme.bodyMediumColor
                 font: Theme.bodyMedium
@@ -113,6 +115,7 @@ ItemDelegate {
         Text {
             Layout.alignment: Qt.AlignVCenter
             Layout.leftMargin: 4
+            textFormat: Text.PlainText
             text: tile.durationText
             color: Theme.bodyMediumColor
             font: Theme.bodySmall

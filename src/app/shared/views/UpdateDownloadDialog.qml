@@ -31,6 +31,7 @@ Dialog {
         border.color: Theme.menuBorder
     }
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         font: Theme.headlineSmall
         color: Theme.headlineSmallColor
@@ -56,6 +57,7 @@ Dialog {
             objectName: "downloadStatus"
             Layout.fillWidth: true
             visible: !dialog.model.failed
+            textFormat: Text.PlainText
             text: dialog.model.statusText
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -66,6 +68,7 @@ Dialog {
             objectName: "downloadError"
             Layout.fillWidth: true
             visible: dialog.model.failed
+            textFormat: Text.PlainText
             text: dialog.model.errorText
             font: Theme.bodyMedium
             color: Theme.error
@@ -78,11 +81,10 @@ Dialog {
         visible: dialog.model.failed
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatButton {
             objectName: "closeButton"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16
-            flat: true
             text: dialog.model.closeLabel
             Accessible.name: text
             onClicked: dialog.model.close()

@@ -39,6 +39,7 @@ Rectangle {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
+                textFormat: Text.PlainText
                 text: page.model.title
                 font.family: Theme.headlineSmall.family
                 font.pixelSize: Theme.headlineSmall.pixelSize
@@ -50,6 +51,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
+                textFormat: Text.PlainText
                 text: page.model.subtitle
                 font: Theme.bodyMedium
                 color: page.dimText
@@ -95,6 +97,7 @@ Rectangle {
                     }
                     Text {
                         Layout.maximumWidth: signIn.availableWidth - 30
+                        textFormat: Text.PlainText
                         text: signIn.text
                         font: signIn.font
                         color: Theme.onPrimary
@@ -111,6 +114,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 visible: page.model.error.length > 0
+                textFormat: Text.PlainText
                 text: page.model.error
                 font: Theme.bodyMedium
                 color: Theme.errorAccent
@@ -125,11 +129,10 @@ Rectangle {
                 model: page.model
                 dimText: page.dimText
             }
-            Button {
+            FlatButton {
                 objectName: "backButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                flat: true
                 text: page.model.backLabel
                 font.capitalization: Font.MixedCase
                 Material.foreground: Theme.primary

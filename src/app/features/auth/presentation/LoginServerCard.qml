@@ -40,6 +40,7 @@ Rectangle {
             Text {
                 objectName: "serverLabel"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.model.serverLabel
                 font: Theme.bodyMedium
                 color: card.dimText
@@ -81,6 +82,17 @@ Rectangle {
                     color: Theme.onPrimary
                 }
             }
+            // The style's label, as plain text.
+            contentItem: Text {
+                leftPadding: changeServerBox.indicator.width + changeServerBox.spacing
+                textFormat: Text.PlainText
+                text: changeServerBox.text
+                font: changeServerBox.font
+                color: changeServerBox.enabled ? changeServerBox.Material.foreground
+                                               : changeServerBox.Material.hintTextColor
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         TextField {
             objectName: "serverField"
@@ -116,6 +128,7 @@ Rectangle {
                 y: -height / 2
                 leftPadding: 4
                 rightPadding: 4
+                textFormat: Text.PlainText
                 text: card.model.serverFieldLabel
                 font.pixelSize: 11
                 color: card.dimText

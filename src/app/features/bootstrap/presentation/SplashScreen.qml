@@ -32,6 +32,7 @@ Rectangle {
         Text {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
+            textFormat: Text.PlainText
             text: Texts.appName
             color: page.brand
             font.pixelSize: 28

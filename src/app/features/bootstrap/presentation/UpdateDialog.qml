@@ -30,6 +30,7 @@ Dialog {
         border.color: Theme.menuBorder
     }
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         font: Theme.headlineSmall
         color: Theme.headlineSmallColor
@@ -45,6 +46,7 @@ Dialog {
 
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: dialog.model.updateText
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -54,6 +56,7 @@ Dialog {
         Text {
             Layout.fillWidth: true
             visible: text.length > 0
+            textFormat: Text.PlainText
             text: dialog.model.updateNotes
             font: Theme.bodySmall
             color: Theme.bodySmallColor
@@ -65,9 +68,8 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatButton {
             objectName: "laterButton"
-            flat: true
             text: dialog.model.laterLabel
             Accessible.name: text
             onClicked: dialog.model.dismissUpdate()

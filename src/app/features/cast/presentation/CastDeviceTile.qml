@@ -34,6 +34,7 @@ ItemDelegate {
             Text {
                 Accessible.ignored: true
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.title
                 color: "#FFFFFF"
                 font.pixelSize: 15
@@ -42,6 +43,7 @@ ItemDelegate {
             Text {
                 Accessible.ignored: true
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.subtitle
                 color: "#99FFFFFF"
                 font.pixelSize: 12

@@ -79,6 +79,7 @@ Popup {
                 }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: sheet.model.title
                     color: "#FFFFFF"
                     font.pixelSize: 20
@@ -119,6 +120,7 @@ Popup {
 
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: sheet.model.deviceName
                             color: "#FFFFFF"
                             font.pixelSize: 16
@@ -129,6 +131,7 @@ Popup {
                         Text {
                             objectName: "deviceStatus"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: sheet.model.statusText
                             color: sheet.dimmed
                             font.pixelSize: 13
@@ -180,10 +183,13 @@ Popup {
                             Material.background: sheet.accent
                             Accessible.name: sheet.model.playPauseLabel
                             Accessible.role: Accessible.Button
-                            ToolTip.visible: hovered
-                            ToolTip.text: sheet.model.playPauseLabel
-                            ToolTip.delay: 600
                             onClicked: sheet.model.togglePlayPause()
+
+                            PlainToolTip {
+                                visible: playPause.hovered
+                                text: sheet.model.playPauseLabel
+                                delay: 600
+                            }
 
                             contentItem: Item {
                                 Icon {
@@ -234,6 +240,7 @@ Popup {
                         }
                         Text {
                             Accessible.ignored: true
+                            textFormat: Text.PlainText
                             text: sheet.model.castButtonLabel
                             color: sheet.accent
                             font.pixelSize: 14
@@ -275,6 +282,7 @@ Popup {
                         }
                         Text {
                             Accessible.ignored: true
+                            textFormat: Text.PlainText
                             text: sheet.model.disconnectLabel
                             color: sheet.dimmed
                             font.pixelSize: 14
@@ -324,6 +332,7 @@ Popup {
                         }
                         Text {
                             Accessible.ignored: true
+                            textFormat: Text.PlainText
                             text: sheet.model.searchLabel
                             color: sheet.accent
                             opacity: sheet.model.connecting ? 0.5 : 1
@@ -377,6 +386,7 @@ Popup {
                 objectName: "castError"
                 Layout.fillWidth: true
                 visible: sheet.model.errorText.length > 0
+                textFormat: Text.PlainText
                 text: sheet.model.errorText
                 color: "#F87171"
                 font.pixelSize: 12

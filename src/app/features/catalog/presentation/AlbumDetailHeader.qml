@@ -25,6 +25,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.topMargin: 16
+        textFormat: Text.PlainText
         text: header.screen.albumTitle
         font: Theme.headlineSmall
         color: Theme.headlineSmallColor
@@ -37,6 +38,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.topMargin: 4
+        textFormat: Text.PlainText
         text: header.screen.albumArtist
         font: Theme.titleMedium
         color: Theme.titleMediumColor
@@ -48,6 +50,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.topMargin: 4
+        textFormat: Text.PlainText
         text: header.screen.countText
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor
@@ -82,6 +85,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.bottomMargin: 16
         visible: !header.screen.hasTracks
+        textFormat: Text.PlainText
         text: header.screen.noTracksText
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor

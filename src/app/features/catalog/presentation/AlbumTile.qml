@@ -27,6 +27,7 @@ AbstractButton {
         }
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: tile.title
             font.family: Theme.titleMedium.family
             font.pixelSize: Theme.titleMedium.pixelSize
@@ -37,6 +38,7 @@ AbstractButton {
         }
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: tile.artist
             font: Theme.bodySmall
             color: Theme.bodySmallColor

@@ -25,6 +25,7 @@ Item {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: empty.text
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor

@@ -20,6 +20,7 @@ Item {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             text: page.model.title
             font: Theme.headlineMedium
             color: Theme.headlineMediumColor
@@ -41,14 +42,14 @@ Item {
             background: Item {}
             onCurrentIndexChanged: page.model.currentTab = currentIndex
 
-            TabButton {
+            PlainTabButton {
                 objectName: "tracksTab"
                 width: implicitWidth
                 text: page.model.tracksTabLabel
                 font.capitalization: Font.MixedCase
                 Accessible.name: text
             }
-            TabButton {
+            PlainTabButton {
                 objectName: "albumsTab"
                 width: implicitWidth
                 text: page.model.albumsTabLabel

@@ -33,6 +33,7 @@ AbstractButton {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: bar.hint
             font: Theme.bodyMedium
             color: Theme.fieldHint

@@ -34,6 +34,7 @@ Button {
             color: button.foreground
         }
         Text {
+            textFormat: Text.PlainText
             text: button.text
             font: button.font
             color: button.foreground

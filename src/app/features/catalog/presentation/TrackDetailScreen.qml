@@ -55,6 +55,7 @@ Item {
                 objectName: "trackTitle"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
+                textFormat: Text.PlainText
                 text: page.model.trackTitle
                 font: Theme.headlineMedium
                 color: Theme.headlineMediumColor
@@ -65,6 +66,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: page.model.trackArtist
                 font: Theme.titleMedium
                 color: Theme.titleMediumColor
@@ -88,6 +90,7 @@ Item {
                     onClicked: page.model.openAlbumLink()
 
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: albumLink.text
                         font.family: Theme.bodySmall.family
                         font.pixelSize: Theme.bodySmall.pixelSize
@@ -99,6 +102,7 @@ Item {
             Text {
                 objectName: "trackDuration"
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: page.model.durationText
                 font: Theme.bodyMedium
                 color: Theme.bodyMediumColor

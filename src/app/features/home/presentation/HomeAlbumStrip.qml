@@ -17,15 +17,15 @@ ColumnLayout {
 
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: section.screen.albumsTitle
             font: Theme.titleLarge
             color: Theme.titleLargeColor
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Button {
+        FlatButton {
             objectName: "seeAllAlbums"
-            flat: true
             text: section.screen.seeAllLabel
             font.capitalization: Font.MixedCase
             Accessible.name: text
@@ -68,6 +68,7 @@ ColumnLayout {
                 }
                 Text {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.modelData.title
                     font: Theme.titleMedium
                     color: Theme.onSurface
@@ -76,6 +77,7 @@ ColumnLayout {
                 }
                 Text {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.modelData.artist
                     font: Theme.bodySmall
                     color: Theme.bodySmallColor

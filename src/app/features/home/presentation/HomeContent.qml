@@ -46,6 +46,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: content.screen.quickActionsTitle
         font: Theme.titleLarge
         color: Theme.titleLargeColor
@@ -99,6 +100,7 @@ ColumnLayout {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: action.width - 16 - 24 - 12 - 12
+                        textFormat: Text.PlainText
                         text: action.modelData.label
                         font.family: Theme.titleMedium.family
                         font.pixelSize: Theme.titleMedium.pixelSize

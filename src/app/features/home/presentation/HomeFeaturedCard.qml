@@ -48,6 +48,7 @@ Rectangle {
         Text {
             objectName: "featuredTitle"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.screen.featuredTitle
             font: Theme.headlineSmall
             color: Theme.headlineSmallColor
@@ -59,6 +60,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.screen.featuredArtist
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -81,6 +83,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: listen.text
                     font: listen.font
                     color: Theme.onPrimary

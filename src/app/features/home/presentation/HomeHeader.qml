@@ -16,6 +16,7 @@ RowLayout {
 
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: header.screen.greeting
             font: Theme.headlineMedium
             color: Theme.headlineMediumColor
@@ -24,6 +25,7 @@ RowLayout {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: header.screen.prompt
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor

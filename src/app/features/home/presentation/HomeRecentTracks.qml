@@ -14,6 +14,7 @@ ColumnLayout {
     spacing: 8
 
     Text {
+        textFormat: Text.PlainText
         text: recent.screen.recentTitle
         font: Theme.titleLarge
         color: Theme.titleLargeColor
@@ -60,6 +61,7 @@ ColumnLayout {
 
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: row.title
                         font: Theme.titleMedium
                         color: Theme.onSurface
@@ -68,6 +70,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: row.artist
                         font: Theme.bodySmall
                         color: Theme.bodySmallColor

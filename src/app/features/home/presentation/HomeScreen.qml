@@ -69,6 +69,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: page.model.errorText
                     font: Theme.bodyMedium
                     color: Theme.bodyMediumColor
@@ -94,6 +95,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width)
+                    textFormat: Text.PlainText
                     text: page.model.emptyText
                     font: Theme.bodyMedium
                     color: Theme.bodyMediumColor

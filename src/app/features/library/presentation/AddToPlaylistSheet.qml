@@ -75,6 +75,7 @@ Popup {
                     width: row.availableWidth - 48
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.modelData.title
                         font: Theme.titleMedium
                         color: Theme.onSurface
@@ -84,6 +85,7 @@ Popup {
                     Text {
                         width: parent.width
                         visible: text.length > 0
+                        textFormat: Text.PlainText
                         text: row.modelData.subtitle
                         font: Theme.bodyMedium
                         color: Theme.bodyMediumColor

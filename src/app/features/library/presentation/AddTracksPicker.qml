@@ -23,6 +23,7 @@ LibraryDialogFrame {
             objectName: "nothingToAdd"
             anchors.centerIn: parent
             visible: !dialog.model.hasCandidates
+            textFormat: Text.PlainText
             text: dialog.model.emptyText
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -53,6 +54,7 @@ LibraryDialogFrame {
                     rightPadding: row.indicator.width + 8
                     Text {
                         width: parent.width - parent.rightPadding
+                        textFormat: Text.PlainText
                         text: row.title
                         font: Theme.bodyMedium
                         color: Theme.onSurface
@@ -61,6 +63,7 @@ LibraryDialogFrame {
                     }
                     Text {
                         width: parent.width - parent.rightPadding
+                        textFormat: Text.PlainText
                         text: row.artist
                         font: Theme.bodySmall
                         color: Theme.bodySmallColor

@@ -17,6 +17,7 @@ LibraryDialogFrame {
     Text {
         anchors.left: parent.left
         anchors.right: parent.right
+        textFormat: Text.PlainText
         text: dialog.model.message
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor

@@ -1,10 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import Vorelune
 
 // A text button of a dialog's button row.
-Button {
-    flat: true
+FlatButton {
     font.capitalization: Font.MixedCase
-    Accessible.name: text
 }

@@ -26,6 +26,7 @@ Dialog {
         border.color: Theme.menuBorder
     }
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         font: Theme.headlineSmall
         color: Theme.headlineSmallColor

@@ -18,6 +18,7 @@ Item {
         objectName: "noFavorites"
         anchors.centerIn: parent
         visible: tab.model.favoritesEmpty
+        textFormat: Text.PlainText
         text: tab.model.noFavoritesText
         color: Theme.bodyMediumColor
         font: Theme.bodyMedium

@@ -38,6 +38,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 120
                 visible: tab.model.playlistRows.length === 0
+                textFormat: Text.PlainText
                 text: tab.model.noPlaylistsText
                 color: Theme.bodyMediumColor
                 font: Theme.bodyMedium
@@ -59,6 +60,7 @@ Item {
                         color: Theme.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: tab.model.createLabel
                         font.pixelSize: 14
                         font.weight: Font.DemiBold

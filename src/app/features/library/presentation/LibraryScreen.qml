@@ -26,12 +26,12 @@ Item {
         background: null
         onCurrentIndexChanged: page.model.currentTab = currentIndex
 
-        TabButton {
+        PlainTabButton {
             objectName: "favoritesTab"
             text: page.model.favoritesTabLabel
             Accessible.name: text
         }
-        TabButton {
+        PlainTabButton {
             objectName: "playlistsTab"
             text: page.model.playlistsTabLabel
             Accessible.name: text

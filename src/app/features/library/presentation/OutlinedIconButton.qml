@@ -29,6 +29,7 @@ Button {
             opacity: button.enabled ? 1 : 0.5
         }
         Text {
+            textFormat: Text.PlainText
             text: button.text
             font: button.font
             color: Theme.primary

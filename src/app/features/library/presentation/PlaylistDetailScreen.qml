@@ -34,6 +34,7 @@ Item {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: page.model.title
             font: Theme.topBarTitle
             color: Theme.topBarTitleColor
@@ -91,6 +92,7 @@ Item {
                     objectName: "playlistName"
                     Layout.fillWidth: true
                     Layout.topMargin: 16
+                    textFormat: Text.PlainText
                     text: page.model.name
                     font: Theme.headlineSmall
                     color: Theme.headlineSmallColor
@@ -100,6 +102,7 @@ Item {
                 }
                 Text {
                     objectName: "playlistCount"
+                    textFormat: Text.PlainText
                     text: page.model.countText
                     font: Theme.bodyMedium
                     color: Theme.bodyMediumColor
@@ -127,6 +130,7 @@ Item {
                                 opacity: playButton.enabled ? 1 : 0.5
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: playButton.text
                                 font: playButton.font
                                 color: Theme.onPrimary
@@ -151,6 +155,7 @@ Item {
                     Layout.topMargin: 24
                     Layout.bottomMargin: 8
                     visible: !page.model.canPlay
+                    textFormat: Text.PlainText
                     text: page.model.emptyText
                     font: Theme.bodyMedium
                     color: Theme.bodyMediumColor

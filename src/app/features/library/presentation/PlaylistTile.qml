@@ -32,6 +32,7 @@ ItemDelegate {
 
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.name
                 color: Theme.onSurface
                 font: Theme.titleMedium
@@ -40,6 +41,7 @@ ItemDelegate {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.subtitle
                 color: Theme.bodyMediumColor
                 font: Theme.bodyMedium

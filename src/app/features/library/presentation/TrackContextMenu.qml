@@ -77,6 +77,7 @@ Popup {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: entry.availableWidth - 32
+                        textFormat: Text.PlainText
                         text: entry.modelData.label
                         font: Theme.bodyMedium
                         color: Theme.onSurface

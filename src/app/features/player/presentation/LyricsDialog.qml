@@ -56,6 +56,7 @@ Popup {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: dialog.model.title
                 font: Theme.topBarTitle
                 color: Theme.topBarTitleColor

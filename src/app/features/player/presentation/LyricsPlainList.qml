@@ -22,6 +22,7 @@ ListView {
 
         required property string line
 
+        textFormat: Text.PlainText
         text: row.line
         width: ListView.view.width
         leftPadding: 16

@@ -10,6 +10,7 @@ Text {
     required property bool active
 
     objectName: "lyricsLine"
+    textFormat: Text.PlainText
     text: row.line
     leftPadding: 16
     rightPadding: 16

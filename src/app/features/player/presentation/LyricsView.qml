@@ -26,6 +26,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
         visible: view.hasData && view.model.content === LyricsViewModel.Unavailable
+        textFormat: Text.PlainText
         text: view.model.unavailableText
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor

@@ -58,6 +58,7 @@ Item {
             Text {
                 objectName: "miniPlayerTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: bar.model.title
                 font.pixelSize: Theme.bodyMedium.pixelSize + 1
                 font.weight: Font.DemiBold
@@ -69,6 +70,7 @@ Item {
             Text {
                 objectName: "miniPlayerSubtitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: bar.model.subtitle
                 font: Theme.bodySmall
                 color: bar.model.subtitleIsCast ? Theme.primary : Theme.bodySmallColor

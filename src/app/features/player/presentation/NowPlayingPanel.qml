@@ -59,6 +59,7 @@ Flickable {
             Layout.fillWidth: true
             Layout.topMargin: 20
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: panel.model.itemTitle
             font: Theme.headlineSmall
             color: Theme.headlineSmallColor
@@ -72,6 +73,7 @@ Flickable {
             Layout.fillWidth: true
             Layout.topMargin: 4
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: panel.model.itemArtist
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -85,6 +87,7 @@ Flickable {
             Layout.topMargin: 4
             visible: panel.model.casting
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: panel.model.castingText
             font: Theme.bodyMedium
             color: Theme.primary

@@ -17,9 +17,12 @@ ToolButton {
     padding: 0
     Accessible.name: label
     Accessible.role: Accessible.Button
-    ToolTip.visible: hovered && label.length > 0
-    ToolTip.text: label
-    ToolTip.delay: 600
+
+    PlainToolTip {
+        visible: button.hovered && button.label.length > 0
+        text: button.label
+        delay: 600
+    }
 
     onIconNameChanged: grow.restart()
 

@@ -33,6 +33,7 @@ Item {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: bar.model.title
             font.family: Theme.topBarTitle.family
             font.pixelSize: Theme.topBarTitle.pixelSize

@@ -25,6 +25,7 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 16
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: empty.model.emptyTitle
             font: Theme.titleLarge
             color: Theme.titleLargeColor
@@ -35,6 +36,7 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 6
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: empty.model.emptyMessage
             font: Theme.bodyMedium
             color: Theme.bodyMediumColor
@@ -56,6 +58,7 @@ Item {
                     color: Theme.onPrimary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: explore.text
                     font: explore.font
                     color: Theme.onPrimary

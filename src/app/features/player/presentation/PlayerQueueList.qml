@@ -17,6 +17,7 @@ Item {
         objectName: "emptyQueue"
         anchors.centerIn: parent
         visible: list.model.queue.count === 0
+        textFormat: Text.PlainText
         text: list.model.emptyQueueText
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor
@@ -53,6 +54,7 @@ Item {
                     spacing: 0
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: row.title
                         font: Theme.bodyMedium
                         color: Theme.onSurface
@@ -62,6 +64,7 @@ Item {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: row.artist
                         font: Theme.bodySmall
                         color: Theme.bodySmallColor
@@ -80,6 +83,7 @@ Item {
                 Text {
                     objectName: "queueDuration"
                     visible: !row.current && row.durationText.length > 0
+                    textFormat: Text.PlainText
                     text: row.durationText
                     font: Theme.bodySmall
                     color: Theme.bodySmallColor

@@ -84,6 +84,7 @@ ColumnLayout {
         Layout.rightMargin: slider.rightPadding
         Text {
             objectName: "positionLabel"
+            textFormat: Text.PlainText
             text: seekBar.model.positionText
             font: Theme.bodySmall
             color: Theme.bodySmallColor
@@ -94,6 +95,7 @@ ColumnLayout {
         }
         Text {
             objectName: "durationLabel"
+            textFormat: Text.PlainText
             text: seekBar.model.durationText
             font: Theme.bodySmall
             color: Theme.bodySmallColor

@@ -24,13 +24,13 @@ Rectangle {
             Layout.fillWidth: true
             background: Item {}
 
-            TabButton {
+            PlainTabButton {
                 objectName: "queueTab"
                 text: side.model.queueTabLabel
                 Accessible.name: text
                 font.capitalization: Font.MixedCase
             }
-            TabButton {
+            PlainTabButton {
                 objectName: "lyricsTab"
                 text: side.model.lyricsLabel
                 Accessible.name: text

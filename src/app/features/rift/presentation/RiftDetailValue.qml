@@ -7,6 +7,7 @@ Text {
     required property string label
 
     Layout.fillWidth: true
+    textFormat: Text.PlainText
     font: Theme.titleMedium
     color: Theme.onSurface
     elide: Text.ElideRight

@@ -43,6 +43,7 @@ Item {
                 objectName: "riftHeading"
                 Layout.topMargin: 18
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: page.model.heading
                 font: Theme.titleLarge
                 color: Theme.titleLargeColor
@@ -55,6 +56,7 @@ Item {
                 Layout.topMargin: 8
                 Layout.fillWidth: true
                 visible: text.length > 0
+                textFormat: Text.PlainText
                 text: page.model.message
                 font: Theme.bodyMedium
                 color: Theme.bodyMediumColor
@@ -101,6 +103,7 @@ Item {
                 Layout.topMargin: 12
                 Layout.fillWidth: true
                 visible: page.model.active && text.length > 0
+                textFormat: Text.PlainText
                 text: page.model.error
                 font: Theme.bodyMedium
                 color: Theme.error
@@ -150,6 +153,7 @@ Item {
                 Layout.topMargin: 6
                 Layout.fillWidth: true
                 visible: !page.model.active && text.length > 0
+                textFormat: Text.PlainText
                 text: page.model.fieldError
                 font: Theme.bodySmall
                 color: Theme.error

@@ -81,6 +81,7 @@ Item {
             objectName: "searchPrompt"
             anchors.centerIn: parent
             visible: !page.model.hasQuery
+            textFormat: Text.PlainText
             text: page.model.promptText
             color: Theme.bodyMediumColor
             font: Theme.bodyMedium
@@ -95,6 +96,7 @@ Item {
             objectName: "noResult"
             anchors.centerIn: parent
             visible: page.model.hasQuery && page.model.emptyResult
+            textFormat: Text.PlainText
             text: page.model.noResultText
             color: Theme.bodyMediumColor
             font: Theme.bodyMedium

@@ -28,6 +28,7 @@ AbstractButton {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: row.text
             font: Theme.titleMedium
             color: Theme.titleMediumColor

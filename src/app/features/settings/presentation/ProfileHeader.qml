@@ -64,6 +64,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: header.title
                 font: Theme.titleLarge
                 color: Theme.titleLargeColor
@@ -73,6 +74,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: header.subtitle
                 font: Theme.bodyMedium
                 color: Theme.bodyMediumColor

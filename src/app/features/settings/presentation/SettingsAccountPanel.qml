@@ -23,6 +23,7 @@ SettingsPanel {
 
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: panel.model.appName
                 font: Theme.titleMedium
                 color: Theme.titleMediumColor
@@ -32,6 +33,7 @@ SettingsPanel {
             Text {
                 objectName: "versionText"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: panel.model.versionText
                 font: Theme.bodySmall
                 color: Theme.bodySmallColor
@@ -60,6 +62,7 @@ SettingsPanel {
                 color: Theme.primary
             }
             Text {
+                textFormat: Text.PlainText
                 text: logoutButton.text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

@@ -96,6 +96,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: page.model.serverFieldLabel
                     font: Theme.bodySmall
                     color: Theme.bodySmallColor
@@ -160,6 +161,7 @@ Item {
                             opacity: checkButton.enabled ? 1 : 0.5
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: checkButton.text
                             font: checkButton.font
                             color: Theme.primary
@@ -172,6 +174,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 10
                     visible: text.length > 0
+                    textFormat: Text.PlainText
                     text: page.model.checkError
                     color: Theme.error
                     font: Theme.bodyMedium

@@ -3,6 +3,7 @@ import Vorelune
 
 // The heading above a panel of the profile page.
 Text {
+    textFormat: Text.PlainText
     font: Theme.titleLarge
     color: Theme.titleLargeColor
     elide: Text.ElideRight

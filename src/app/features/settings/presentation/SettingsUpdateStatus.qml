@@ -14,6 +14,7 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: status.model.updateStatus
         font.family: Theme.bodyMedium.family
         font.pixelSize: Theme.bodyMedium.pixelSize
@@ -26,6 +27,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: text.length > 0
+        textFormat: Text.PlainText
         text: status.model.updateVersion
         font: Theme.bodyMedium
         color: Theme.bodyMediumColor
@@ -36,6 +38,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: text.length > 0
+        textFormat: Text.PlainText
         text: status.model.updateNotes
         font: Theme.bodySmall
         color: Theme.bodySmallColor
@@ -43,10 +46,9 @@ ColumnLayout {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    Button {
+    FlatButton {
         objectName: "downloadButton"
         visible: status.model.canDownload
-        flat: true
         text: status.model.downloadLabel
         Accessible.name: text
         onClicked: status.model.download()

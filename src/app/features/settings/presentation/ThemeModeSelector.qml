@@ -44,6 +44,7 @@ Flow {
                     color: chip.checked ? Theme.primary : Theme.iconColor
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: chip.text
                     font.family: Theme.bodyMedium.family
                     font.pixelSize: 14

@@ -202,6 +202,9 @@ TEST_F(SsoTest, TheTokensAreStoredBeforeTheClientAndTokenAreRebuilt) {
     EXPECT_EQ(clientRebuilt->heldWrites, 0);
     EXPECT_FALSE(settings->refreshToken());
     EXPECT_EQ(settings->tokenExpiresAt()->toMSecsSinceEpoch(), pollMs + 900'000);
+    // Stored as the session of the server the flow ran on.
+    EXPECT_EQ(store.getString(QStringLiteral("token_origin")),
+              QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
     EXPECT_FALSE(container->read(requireLoginProvider));
     EXPECT_FALSE(state().error);
     // The bootstrap document is fetched again for the new session.

@@ -72,9 +72,9 @@ TEST_F(SettingsScreenModelTest, SavingStoresTheTrimmedUrlAndRebuildsTheClientEve
     QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
     auto client = container->read(httpClientProvider);
 
-    model->setServerText(QStringLiteral("  https://pellam.example:8443/base  "));
+    model->setServerText(QStringLiteral("  https://music.example:443/base  "));
     await(model->saveServerUrl());
-    EXPECT_EQ(stored("server_url"), QStringLiteral("https://pellam.example:8443/base"));
+    EXPECT_EQ(stored("server_url"), QStringLiteral("https://music.example:443/base"));
     EXPECT_NE(container->read(httpClientProvider), client);
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Serveur Pellam mis à jour."));
@@ -83,8 +83,9 @@ TEST_F(SettingsScreenModelTest, SavingStoresTheTrimmedUrlAndRebuildsTheClientEve
     // The same address again: written again, and a fresh client again.
     client = container->read(httpClientProvider);
     await(model->saveServerUrl());
-    EXPECT_EQ(store.writes().size(), 2u);
-    EXPECT_EQ(store.writes().back().key, QStringLiteral("server_url"));
+    EXPECT_EQ(store.writes().back(),
+              (test::FakePreferencesStore::Write{
+                  QStringLiteral("server_url"), QStringLiteral("https://music.example:443/base")}));
     EXPECT_NE(container->read(httpClientProvider), client);
     EXPECT_EQ(snacks.count(), 2);
 }

@@ -76,6 +76,7 @@ QCoro::Task<> SsoController::start() {
     try {
         const std::shared_ptr<SsoRepository> repository = ref().read(ssoRepositoryProvider);
         const std::shared_ptr<UrlLauncher> launcher = ref().read(urlLauncherProvider);
+        flowServer_ = repository->serverUrl();
         const std::optional<QString> url = co_await repository->start(flowState, platformName());
         if (!current()) {
             co_return;
@@ -144,6 +145,7 @@ QCoro::Task<> SsoController::poll() {
         co_return;
     }
     const di::Alive alive = this->alive();
+    const QUrl server = flowServer_;
     // Polls overlap when the server is slow; each one ends on its own.
     std::optional<AuthSessionTokens> tokens;
     ++pollsUnderWay_;
@@ -167,7 +169,7 @@ QCoro::Task<> SsoController::poll() {
     try {
         const std::shared_ptr<SettingsRepository> settings =
             container.read(settingsRepositoryProvider);
-        co_await settings->setAuthSession(tokens->accessToken(), tokens->expiresIn(),
+        co_await settings->setAuthSession(server, tokens->accessToken(), tokens->expiresIn(),
                                           tokens->refreshToken());
     } catch (const std::exception& error) {
         qCWarning(lcSso) << "the new session could not be stored:" << error.what();

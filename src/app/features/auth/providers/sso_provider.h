@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <optional>
 
@@ -78,6 +79,8 @@ private:
 
     Timer timer_;
     std::optional<QString> state_;
+    // The server the current flow's state value was given to.
+    QUrl flowServer_;
     int polls_ = 0;
     int pollsUnderWay_ = 0;
 };

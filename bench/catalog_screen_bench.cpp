@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     store.seed(QStringLiteral("server_url"), demo.baseUrl());
     auto clock = std::make_shared<SystemClock>();
     auto settings = std::make_shared<SettingsRepository>(store, *clock);
-    test::await(settings->setAuthSession(QString::fromStdString(tokens.access), tokens.expiresIn,
+    test::await(settings->setAuthSession(settings->serverOrigin(),
+                                         QString::fromStdString(tokens.access), tokens.expiresIn,
                                          QString::fromStdString(tokens.refresh)));
     auto handler = std::make_shared<VoreluneAudioHandler>(
         std::make_unique<test::FakeAudioEngine>(), clock, std::make_shared<SeededUniformRandom>(1));

@@ -46,9 +46,9 @@ protected:
         const test::Tokens tokens = demo.signIn();
         bearer = tokens.access;
         store.seed(QStringLiteral("server_url"), demo.baseUrl());
-        test::await(settings->setAuthSession(QString::fromStdString(tokens.access),
-                                             tokens.expiresIn,
-                                             QString::fromStdString(tokens.refresh)));
+        test::await(settings->setAuthSession(
+            settings->serverOrigin(), QString::fromStdString(tokens.access), tokens.expiresIn,
+            QString::fromStdString(tokens.refresh)));
         handler = std::make_shared<VoreluneAudioHandler>(
             std::make_unique<MpvAudioEngine>(
                 MpvOptions{.audioOutput = QStringLiteral("null"), .networkTimeout = 5s}),

@@ -249,8 +249,8 @@ TEST_F(RootViewTest, ATokenRefreshKeepsThePageOnScreenAndItsViewModel) {
 
     // What the refresh service does with a new token.
     QSignalSpy rebuilt(&app, &VoreluneApp::routerChanged);
-    test::await(
-        settings->setAuthSession(QStringLiteral("token-2"), 3600, QStringLiteral("refresh-2")));
+    test::await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("token-2"), 3600,
+                                         QStringLiteral("refresh-2")));
     container.invalidate(authTokenProvider);
     ASSERT_EQ(container.read(authTokenProvider), QStringLiteral("token-2"));
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 
 #include "auth_chain_support.h"
 #include "core/api/request_flags.h"
+#include "core/utils/url_origin.h"
 
 using namespace vorelune;
 using namespace vorelune::test;
@@ -391,30 +392,43 @@ TEST_F(AuthChainTest, ConcurrentUnauthorizedAnswersShareOneRefresh) {
     EXPECT_EQ(loginCalls, 0);
 }
 
-TEST(AuthOriginTest, BearerGoesOnlyToTheConfiguredOrigin) {
+TEST(AuthOriginTest, BearerGoesOnlyToTheOriginOfBothTheClientAndTheSession) {
     const struct {
         const char* baseUrl;
+        // The origin that issued the token; none: stored by an older version,
+        // so it belongs to the configured server (the client's base URL).
+        const char* issuer;
         const char* path;
         bool bearer;
     } cases[] = {
-        {"https://music.example", "/api/x", true},
-        {"https://music.example/", "https://music.example/covers/1", true},
-        {"https://music.example", "https://MUSIC.example:443/covers/1", true},
-        {"https://music.example:8443/base/", "/api/x", true},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/api/x", true},
-        {"https://music.example", "https://cdn.example/covers/1", false},
-        {"https://music.example", "https://music.example.evil/x", false},
-        {"https://music.example", "http://music.example/x", false},
-        {"https://music.example", "https://music.example:8443/x", false},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8081/x", false},
-        {"http://127.0.0.1:8080", "http://localhost:8080/x", false},
+        {"https://music.example", nullptr, "/api/x", true},
+        {"https://music.example/", nullptr, "https://music.example/covers/1", true},
+        {"https://music.example", nullptr, "https://MUSIC.example:443/covers/1", true},
+        {"https://music.example:8443/base/", nullptr, "/api/x", true},
+        {"http://127.0.0.1:8080", nullptr, "http://127.0.0.1:8080/api/x", true},
+        {"https://music.example", nullptr, "https://cdn.example/covers/1", false},
+        {"https://music.example", nullptr, "https://music.example.evil/x", false},
+        {"https://music.example", nullptr, "http://music.example/x", false},
+        {"https://music.example", nullptr, "https://music.example:8443/x", false},
+        {"http://127.0.0.1:8080", nullptr, "http://127.0.0.1:8081/x", false},
+        {"http://127.0.0.1:8080", nullptr, "http://localhost:8080/x", false},
+        {"https://music.example/base/", "https://music.example:443", "/api/x", true},
+        // A client built for a new address, the session still the old server's.
+        {"https://new.example", "https://music.example:443", "/api/x", false},
+        {"https://new.example", "https://music.example:443", "https://music.example/x", false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8081", "/api/x", false},
+        {"https://music.example", "", "/api/x", false},
     };
-    FakePreferencesStore store;
     VirtualClock clock;
-    store.seed("auth_token", QStringLiteral("secret-token"));
-    auto settings = std::make_shared<SettingsRepository>(store, clock);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.baseUrl) + " " + c.path);
+        SCOPED_TRACE(std::string(c.baseUrl) + " " + (c.issuer ? c.issuer : "-") + " " + c.path);
+        FakePreferencesStore store;
+        store.seed("server_url", QString::fromUtf8(c.baseUrl));
+        store.seed("auth_token", QStringLiteral("secret-token"));
+        if (c.issuer) {
+            store.seed("token_origin", QString::fromUtf8(c.issuer));
+        }
+        auto settings = std::make_shared<SettingsRepository>(store, clock);
         HttpClientOptions options;
         options.baseUrl = QString::fromUtf8(c.baseUrl);
         auto client = HttpClient::create(options);
@@ -426,6 +440,32 @@ TEST(AuthOriginTest, BearerGoesOnlyToTheConfiguredOrigin) {
         EXPECT_EQ(request.headers.value("Authorization"),
                   c.bearer ? QByteArray("Bearer secret-token") : QByteArray());
     }
+}
+
+// The shared client of a new address while the stored session is still the
+// old server's: nothing of it goes to the new one, and the first 401 ends it.
+TEST_F(AuthChainTest, ASessionIssuedByAnotherServerIsNeitherSentNorRefreshedHere) {
+    LoopbackServer issuer;
+    issuer.on("GET", kAlbums, Reply::json(envelope("ok")));
+    issuer.on("POST", "/api/auth/refresh", tokenReply("x1", "y1"));
+    store.seed("token_origin", originText(QUrl(issuer.baseUrl())));
+    server.on("GET", kAlbums, Reply::empty(401));
+    server.on("POST", "/api/auth/refresh", tokenReply("a1", "r1"));
+
+    // Not the client's origin: no bearer there either.
+    ASSERT_TRUE(runChain(*clock, client->get(issuer.url(kAlbums))).value);
+    EXPECT_FALSE(issuer.lastRequest()->headers.contains("Authorization"));
+
+    EXPECT_EQ(runChain(*clock, client->get(kAlbums)).failure().statusCode(), 401);
+    for (const auto& request : server.requests()) {
+        EXPECT_FALSE(request.headers.contains("Authorization")) << request.path.toStdString();
+        EXPECT_FALSE(request.body.contains("r0")) << request.path.toStdString();
+    }
+    EXPECT_EQ(refreshPosts(), 0);
+    EXPECT_EQ(issuer.requestCount("POST", "/api/auth/refresh"), 0);
+    EXPECT_TRUE(sessionCleared());
+    // As for any refused refresh: the auth step and the envelope's 401.
+    EXPECT_EQ(loginCalls, 2);
 }
 
 TEST_F(AuthChainTest, AbsoluteUrlsOfOtherOriginsGetNoBearer) {

@@ -56,7 +56,8 @@ TEST_F(HttpClientProviderTest, BuildsTheSharedClientFromTheSettings) {
 TEST_F(HttpClientProviderTest, RebuiltOnlyWhenInvalidated) {
     const auto first = container->read(httpClientProvider);
     // A new token does not concern the client: it reads the store per request.
-    await(settings->setAuthSession(QStringLiteral("a1"), 600, QStringLiteral("r1")));
+    await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("a1"), 600,
+                                   QStringLiteral("r1")));
     container->invalidate(authTokenProvider);
     EXPECT_EQ(container->read(httpClientProvider), first);
 

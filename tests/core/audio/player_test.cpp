@@ -146,7 +146,7 @@ TEST_F(PlayerTest, StreamHeadersAreTheCurrentBearerForTheServerOnly) {
     // No token: no headers at all.
     EXPECT_TRUE(engine->currentHeaders().isEmpty());
 
-    test::await(settings->setAuthSession("tok-1", 3600));
+    test::await(settings->setAuthSession(settings->serverOrigin(), "tok-1", 3600));
     EXPECT_EQ(engine->currentHeaders(), (MediaHeaders{{"Authorization", "Bearer tok-1"}}));
 
     // Another host never gets the bearer.
@@ -155,7 +155,7 @@ TEST_F(PlayerTest, StreamHeadersAreTheCurrentBearerForTheServerOnly) {
     EXPECT_TRUE(engine->currentHeaders().isEmpty());
 
     // A token renewed while the queue plays reaches the next track.
-    test::await(settings->setAuthSession("tok-2", 3600));
+    test::await(settings->setAuthSession(settings->serverOrigin(), "tok-2", 3600));
     engine->finishCurrent();
     EXPECT_EQ(engine->currentHeaders(), (MediaHeaders{{"Authorization", "Bearer tok-2"}}));
 

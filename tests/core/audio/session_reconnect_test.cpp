@@ -35,7 +35,7 @@ protected:
         store.seed("server_url", server.baseUrl());
         settings = std::make_shared<SettingsRepository>(store, *clock);
         if (token) {
-            test::await(settings->setAuthSession(*token, 3600));
+            test::await(settings->setAuthSession(settings->serverOrigin(), *token, 3600));
         }
         std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 1);
         container = std::make_unique<di::Container>(std::vector<di::Override>{
@@ -111,7 +111,7 @@ TEST_F(SessionReconnectTest, NothingHappensWithoutATokenOrWhenATrackIsLoaded) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(container->exists(playbackRepositoryProvider));
     // The first token starts it.
-    test::await(settings->setAuthSession("tok", 3600));
+    test::await(settings->setAuthSession(settings->serverOrigin(), "tok", 3600));
     container->invalidate(authTokenProvider);
     ASSERT_TRUE(test::processUntil([&] { return !engine->loads().isEmpty(); }));
     EXPECT_EQ(resumeRequests(), 1);
@@ -138,7 +138,7 @@ TEST_F(SessionReconnectTest, WhileNothingIsLoadedEachNewTokenTriesAgain) {
     watch();
     ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == 1; }));
     for (const char* token : {"tok-2", "tok-3", "tok-4"}) {
-        test::await(settings->setAuthSession(token, 3600));
+        test::await(settings->setAuthSession(settings->serverOrigin(), token, 3600));
         container->invalidate(authTokenProvider);
         const int before = resumeRequests();
         ASSERT_TRUE(test::processUntil([&] { return resumeRequests() == before + 1; }));

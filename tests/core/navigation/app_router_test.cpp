@@ -261,8 +261,8 @@ TEST_F(AppRouterProviderTest, RebuildsOnlyWhenSigningInIsNeededOrNoLongerNeeded)
 
     // A background refresh swaps one valid token for another: same router,
     // same place, same history.
-    test::await(
-        settings->setAuthSession(QStringLiteral("token-2"), 3600, QStringLiteral("refresh")));
+    test::await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("token-2"), 3600,
+                                         QStringLiteral("refresh")));
     container->invalidate(authTokenProvider);
     EXPECT_EQ(container->read(authTokenProvider), QStringLiteral("token-2"));
     EXPECT_EQ(container->read(appRouterProvider), third);
@@ -284,8 +284,8 @@ TEST_F(AppRouterProviderTest, RebuildsOnlyWhenSigningInIsNeededOrNoLongerNeeded)
     EXPECT_EQ(container->read(appRouterProvider), fourth);
 
     // Signing in (token stored, then the flag cleared) rebuilds once, at "/".
-    test::await(
-        settings->setAuthSession(QStringLiteral("token-3"), 3600, QStringLiteral("refresh")));
+    test::await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("token-3"), 3600,
+                                         QStringLiteral("refresh")));
     container->invalidate(authTokenProvider);
     EXPECT_EQ(container->read(appRouterProvider), fourth);
     container->read(requireLoginProvider.notifier()).setState(false);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "core/utils/url_origin.h"
 #include "session_test_support.h"
 
 using namespace vorelune;
@@ -173,6 +174,48 @@ TEST_F(AuthRefreshServiceTest, BadAnswersEndInvalidOrUnavailableAndChangeNothing
         EXPECT_EQ(settings->refreshToken(), QStringLiteral("r0"));
         EXPECT_EQ(storedExpiry(), expiry);
         EXPECT_EQ(tokensChanged, 0);
+    }
+}
+
+TEST_F(AuthRefreshServiceTest, TheRefreshTokenOnlyGoesBackToTheServerThatIssuedIt) {
+    LoopbackServer other;
+    other.on("POST", "/api/auth/refresh", tokenReply("x1", "y1", 3600));
+    server.on("POST", "/api/auth/refresh", tokenReply("a1", "r1", 3600));
+    const QString here = originText(QUrl(server.baseUrl()));
+    const struct {
+        const char* label;
+        std::optional<QString> issuer;  // none: stored by an older version
+        AuthRefreshResult result;
+    } cases[] = {
+        {"issued here", here, AuthRefreshResult::refreshed},
+        {"stored by an older version", std::nullopt, AuthRefreshResult::refreshed},
+        {"issued on another port", originText(QUrl(other.baseUrl())), AuthRefreshResult::invalid},
+        {"issued over https", QStringLiteral("https://127.0.0.1:%1").arg(server.port()),
+         AuthRefreshResult::invalid},
+        {"origin unreadable", QString(), AuthRefreshResult::invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        server.clearRequests();
+        FakePreferencesStore store;
+        store.seed("server_url", server.baseUrl());
+        store.seed("auth_token", QStringLiteral("a0"));
+        store.seed("refresh_token", QStringLiteral("r0"));
+        if (c.issuer) {
+            store.seed("token_origin", *c.issuer);
+        }
+        auto settings = std::make_shared<SettingsRepository>(store, *clock);
+        auto service = AuthRefreshService::create(settings, {}, clock);
+
+        EXPECT_EQ(await(service->refresh(true)), c.result);
+        const bool refreshed = c.result == AuthRefreshResult::refreshed;
+        EXPECT_EQ(server.requestCount("POST", "/api/auth/refresh"), refreshed ? 1 : 0);
+        EXPECT_EQ(other.requestCount(), 0);
+        EXPECT_EQ(settings->refreshToken(), QString(refreshed ? "r1" : "r0"));
+        if (refreshed) {
+            // Stored as this server's, an older record included.
+            EXPECT_EQ(store.getString("token_origin"), here);
+        }
     }
 }
 

@@ -26,6 +26,10 @@ QString s(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// The server that issued the sessions stored below, and how it is stored.
+const QUrl kIssuer(QStringLiteral("https://music.example/base/"));
+const QString kIssuerText = QStringLiteral("https://music.example:443");
+
 class SettingsRepositoryTest : public ::testing::Test {
 protected:
     VirtualClock clock_{kNow};
@@ -73,11 +77,13 @@ TEST_F(SettingsRepositoryTest, SetAuthSessionStoresTokensAndExpiry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePreferencesStore store;
+        store.seed(s("server_url"), s("https://music.example"));
         store.seed(s("refresh_token"), s("refresh-1"));
         SettingsRepository settings(store, clock_);
 
-        await(settings.setAuthSession(s("access"), c.expiresIn, c.refresh));
+        await(settings.setAuthSession(kIssuer, s("access"), c.expiresIn, c.refresh));
         EXPECT_EQ(settings.authToken(), s("access"));
+        EXPECT_EQ(store.values().at(s("token_origin")), Value(kIssuerText));
         EXPECT_EQ(settings.refreshToken(), c.expectedRefresh);
         EXPECT_EQ(store.values().at(s("token_expires_at")), Value(kNow + c.expectedOffsetMs));
         // Same instant back, to the millisecond, in local time.
@@ -85,12 +91,13 @@ TEST_F(SettingsRepositoryTest, SetAuthSessionStoresTokensAndExpiry) {
         ASSERT_TRUE(expiry.has_value());
         EXPECT_EQ(expiry->toMSecsSinceEpoch(), kNow + c.expectedOffsetMs);
         EXPECT_EQ(expiry->timeSpec(), Qt::LocalTime);
-        EXPECT_EQ(store.writes().size(), 3u);
+        EXPECT_EQ(store.writes().size(), 4u);
     }
 }
 
 TEST_F(SettingsRepositoryTest, AnAbsurdExpiryFromTheServerSaturates) {
-    await(settings_.setAuthSession(s("access"), std::numeric_limits<qint64>::max(), s("r")));
+    await(
+        settings_.setAuthSession(kIssuer, s("access"), std::numeric_limits<qint64>::max(), s("r")));
     EXPECT_EQ(store_.values().at(s("token_expires_at")), Value(std::numeric_limits<qint64>::max()));
 }
 
@@ -98,14 +105,17 @@ TEST_F(SettingsRepositoryTest, SetAuthSessionWritesOneStepAtATimeFromTheInstantO
     store_.holdWrites();
     bool done = false;
     auto task = [](SettingsRepository* settings, bool* finished) -> QCoro::Task<> {
-        co_await settings->setAuthSession(s("access"), 60, s("refresh"));
+        co_await settings->setAuthSession(kIssuer, s("access"), 60, s("refresh"));
         *finished = true;
     }(&settings_, &done);
 
-    // The first write has started: readers already see it, nothing else yet.
+    // The origin comes first: a token is never readable without it.
+    EXPECT_EQ(settings_.authToken(), std::nullopt);
+    EXPECT_EQ(store_.writes(), (std::vector<Write>{{s("token_origin"), Value(kIssuerText)}}));
+    store_.releaseNext();
+    // The first token write has started: readers already see it, nothing else yet.
     EXPECT_EQ(settings_.authToken(), s("access"));
     EXPECT_EQ(settings_.refreshToken(), std::nullopt);
-    EXPECT_EQ(store_.writes(), (std::vector<Write>{{s("auth_token"), Value(s("access"))}}));
 
     clock_.advance(5s);  // time passing between the writes does not move the expiry
     store_.releaseNext();
@@ -116,13 +126,14 @@ TEST_F(SettingsRepositoryTest, SetAuthSessionWritesOneStepAtATimeFromTheInstantO
     EXPECT_FALSE(done);
     store_.releaseNext();
     EXPECT_TRUE(done);
-    EXPECT_EQ(store_.writes(), (std::vector<Write>{{s("auth_token"), Value(s("access"))},
+    EXPECT_EQ(store_.writes(), (std::vector<Write>{{s("token_origin"), Value(kIssuerText)},
+                                                   {s("auth_token"), Value(s("access"))},
                                                    {s("refresh_token"), Value(s("refresh"))},
                                                    {s("token_expires_at"), Value(kNow + 60'000)}}));
 }
 
 TEST_F(SettingsRepositoryTest, ClearAuthSessionRemovesTheSessionAndNothingElse) {
-    await(settings_.setAuthSession(s("access"), 60, s("refresh")));
+    await(settings_.setAuthSession(kIssuer, s("access"), 60, s("refresh")));
     const QString deviceId = settings_.getOrCreateRiftDeviceId();
     await(settings_.setThemeMode(ThemeMode::light));
     const auto before = store_.writes().size();
@@ -134,9 +145,88 @@ TEST_F(SettingsRepositoryTest, ClearAuthSessionRemovesTheSessionAndNothingElse) 
     EXPECT_EQ(std::vector<Write>(store_.writes().begin() + before, store_.writes().end()),
               (std::vector<Write>{{s("auth_token"), std::nullopt},
                                   {s("refresh_token"), std::nullopt},
-                                  {s("token_expires_at"), std::nullopt}}));
+                                  {s("token_expires_at"), std::nullopt},
+                                  {s("token_origin"), std::nullopt}}));
     EXPECT_EQ(settings_.getOrCreateRiftDeviceId(), deviceId);
     EXPECT_EQ(settings_.themeMode(), ThemeMode::light);
+}
+
+TEST_F(SettingsRepositoryTest, TheSessionBelongsToTheOriginThatIssuedIt) {
+    store_.seed(s("server_url"), s("https://music.example"));
+    await(settings_.setAuthSession(kIssuer, s("access"), 60, s("refresh")));
+    const struct {
+        const char* url;
+        bool token;
+    } cases[] = {
+        {"https://music.example/api/x", true},
+        {"https://MUSIC.example:443/covers/1", true},
+        {"https://music.example:8443/api/x", false},
+        {"http://music.example/api/x", false},
+        {"https://music.example.evil/api/x", false},
+        {"https://cdn.example/api/x", false},
+        {"/api/x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings_.authTokenFor(QUrl(s(c.url))),
+                  c.token ? std::optional<QString>(s("access")) : std::nullopt)
+            << c.url;
+    }
+
+    // The configured address does not take the session with it.
+    await(settings_.setServerUrl(s("https://other.example")));
+    EXPECT_EQ(settings_.tokenOrigin(), QUrl(kIssuerText));
+    EXPECT_FALSE(settings_.authTokenFor(QUrl(s("https://other.example/api/x"))));
+    EXPECT_EQ(settings_.authTokenFor(QUrl(s("https://music.example/api/x"))), s("access"));
+
+    // A session of another server replaces this one whole: none of the old
+    // tokens is ever readable under the new origin.
+    const auto before = store_.writes().size();
+    await(settings_.setAuthSession(QUrl(s("https://other.example")), s("access-2"), 60));
+    EXPECT_EQ(
+        std::vector<Write>(store_.writes().begin() + before, store_.writes().begin() + before + 6),
+        (std::vector<Write>{{s("auth_token"), std::nullopt},
+                            {s("refresh_token"), std::nullopt},
+                            {s("token_expires_at"), std::nullopt},
+                            {s("token_origin"), std::nullopt},
+                            {s("token_origin"), Value(s("https://other.example:443"))},
+                            {s("auth_token"), Value(s("access-2"))}}));
+    EXPECT_EQ(settings_.authTokenFor(QUrl(s("https://other.example/api/x"))), s("access-2"));
+    EXPECT_FALSE(settings_.authTokenFor(QUrl(s("https://music.example/api/x"))));
+}
+
+TEST_F(SettingsRepositoryTest, ASessionOfAnOlderVersionBelongsToTheServerConfiguredWhenRead) {
+    store_.seed(s("server_url"), s(" https://music.example/base/ "));
+    store_.seed(s("auth_token"), s("old-access"));
+    store_.seed(s("refresh_token"), s("old-refresh"));
+    EXPECT_EQ(settings_.authTokenFor(QUrl(s("https://music.example/api/x"))), s("old-access"));
+    EXPECT_FALSE(settings_.authTokenFor(QUrl(s("https://other.example/api/x"))));
+
+    // A new address first binds the session to the one configured until now.
+    await(settings_.setServerUrl(s("https://other.example")));
+    EXPECT_EQ(store_.writes(), (std::vector<Write>{{s("token_origin"), Value(kIssuerText)},
+                                                   {s("server_url"), s("https://other.example")}}));
+    EXPECT_FALSE(settings_.authTokenFor(QUrl(s("https://other.example/api/x"))));
+    EXPECT_EQ(settings_.authTokenFor(QUrl(s("https://music.example/api/x"))), s("old-access"));
+
+    // Without a session only the address is written; without an address the
+    // build's default server is the configured one.
+    FakePreferencesStore signedOut;
+    SettingsRepository fresh(signedOut, clock_);
+    EXPECT_EQ(fresh.tokenOrigin(), fresh.serverOrigin());
+    EXPECT_EQ(fresh.serverOrigin().host(), QUrl(s(vorelune::build::kDefaultServerUrl)).host());
+    await(fresh.setServerUrl(s("https://other.example")));
+    EXPECT_EQ(signedOut.writes(),
+              (std::vector<Write>{{s("server_url"), Value(s("https://other.example"))}}));
+
+    // An origin that cannot be read (hand-edited) matches no URL at all.
+    for (const Value& stored : {Value(s("")), Value(qint64{443}), Value(s("not a url"))}) {
+        FakePreferencesStore edited;
+        edited.seed(s("server_url"), s("https://music.example"));
+        edited.seed(s("auth_token"), s("access"));
+        edited.seed(s("token_origin"), stored);
+        EXPECT_FALSE(SettingsRepository(edited, clock_)
+                         .authTokenFor(QUrl(s("https://music.example/api/x"))));
+    }
 }
 
 TEST_F(SettingsRepositoryTest, TokenExpiryOfAnotherTypeIsATypeError) {

@@ -34,4 +34,25 @@ TEST(UrlOriginTest, SchemeHostAndPortWithDefaultsResolved) {
     }
 }
 
+TEST(UrlOriginTest, OriginTextIsStoredWithItsPortAndReadsBackAsTheSameOrigin) {
+    const struct {
+        const char* url;
+        const char* text;
+    } cases[] = {
+        {"https://Music.Example/base/", "https://music.example:443"},
+        {"HTTP://127.0.0.1/api?x=1", "http://127.0.0.1:80"},
+        {"https://user:pw@music.example:8443", "https://music.example:8443"},
+        {"http://[::1]:8080/x", "http://[::1]:8080"},
+        {"/relative", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const QUrl url(QString::fromUtf8(c.url));
+        const QString text = originText(url);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        EXPECT_EQ(sameOrigin(QUrl(text), url), !text.isEmpty());
+    }
+}
+
 }  // namespace

@@ -4,19 +4,25 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <functional>
 #include <mutex>
 #include <optional>
 
 #include "core/api/http_client_provider.h"
+#include "core/api/session_actions.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/preferences_store.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
 #include "sso_test_fixture.h"
 #include "support/http_test_helpers.h"
+#include "support/test_certificate.h"
+#include "support/tls_loopback_server.h"
 
 namespace vorelune {
 namespace {
 
+using test::LoopbackServer;
 using test::Reply;
 using test::SsoTest;
 
@@ -202,6 +208,9 @@ TEST_F(SsoTest, TheTokensAreStoredBeforeTheClientAndTokenAreRebuilt) {
     EXPECT_EQ(clientRebuilt->heldWrites, 0);
     EXPECT_FALSE(settings->refreshToken());
     EXPECT_EQ(settings->tokenExpiresAt()->toMSecsSinceEpoch(), pollMs + 900'000);
+    // Stored as the session of the server the flow ran on.
+    EXPECT_EQ(store.getString(QStringLiteral("token_origin")),
+              QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
     EXPECT_FALSE(container->read(requireLoginProvider));
     EXPECT_FALSE(state().error);
     // The bootstrap document is fetched again for the new session.
@@ -310,6 +319,132 @@ TEST_F(SsoTest, PollsDoNotWaitForEachOther) {
     settle();
     EXPECT_EQ(state().phase, SsoPhase::done);
     EXPECT_EQ(settings->authToken(), QStringLiteral("access-3"));
+}
+
+// A poll still waiting for the server when its flow ends brings nothing back
+// when it answers: no session is stored, and a newer flow goes on.
+TEST_F(SsoTest, APollThatAnswersAfterItsFlowEndedIsDropped) {
+    LoopbackServer other;
+    other.on("GET", kStart, startAnswer());
+    other.on("GET", kStatus, envelope({{"access_token", "other-access"}}));
+    struct Case {
+        const char* name;
+        int pendingPolls;  // answered "pending" before the slow one
+        std::function<void()> end;
+        SsoState after;
+    };
+    const Case cases[] = {
+        {"Retour", 0, [&] { sso().reset(); }, SsoState{}},
+        {"a new flow", 0,
+         [&] {
+             sso().reset();
+             startFlow();
+         },
+         SsoState{SsoPhase::waiting, std::nullopt}},
+        {"the expiry", SsoController::kMaxPolls - 1,
+         [&] { clock->advance(SsoController::kPollInterval); },
+         SsoState{SsoPhase::error, SsoController::kExpired}},
+        {"a new server address", 0,
+         [&] { test::await(changeServerUrl(*container, other.baseUrl())); },
+         SsoState{SsoPhase::error, SsoController::kExpired}},
+    };
+    const Reply pending = envelope({{"status", "pending"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        container.reset();
+        store.seed(QStringLiteral("server_url"), server.baseUrl());
+        makeContainer();
+        server.on("GET", kStart, startAnswer());
+        server.on("GET", kStatus, pending);
+        startFlow();
+        for (int poll = 0; poll < c.pendingPolls; ++poll) {
+            tick();
+        }
+        // The next poll gets the tokens, but only after the flow has ended.
+        server.on("GET", kStatus,
+                  envelope({{"access_token", "late-access"}, {"refresh_token", "late-refresh"}})
+                      .delayHeaders(std::chrono::milliseconds(300)));
+        const int sent = server.requestCount("GET", kStatus);
+        clock->advance(SsoController::kPollInterval);
+        ASSERT_TRUE(
+            test::processUntil([&] { return server.requestCount("GET", kStatus) == sent + 1; }));
+        server.on("GET", kStatus, pending);
+        c.end();
+        settle();
+
+        EXPECT_FALSE(settings->authToken());
+        EXPECT_FALSE(settings->refreshToken());
+        EXPECT_EQ(state(), c.after);
+        EXPECT_EQ(sso().polling(), c.after.phase == SsoPhase::waiting);
+    }
+    // A flow whose server address changed between two polls ends at the next
+    // one: its state value never goes to the new server.
+    container.reset();
+    store.seed(QStringLiteral("server_url"), server.baseUrl());
+    makeContainer();
+    startFlow();
+    const int sent = server.requestCount("GET", kStatus);
+    test::await(changeServerUrl(*container, other.baseUrl()));
+    clock->advance(SsoController::kPollInterval);
+    settle();
+    EXPECT_EQ(server.requestCount("GET", kStatus), sent);
+    EXPECT_EQ(other.requestCount(), 0);
+    EXPECT_EQ(state(), (SsoState{SsoPhase::error, SsoController::kExpired}));
+    EXPECT_FALSE(sso().polling());
+    EXPECT_FALSE(settings->authToken());
+}
+
+// Over https the server's sign-in page must be https too: a plain http page is
+// refused with its own message and the browser never sees it.
+TEST_F(SsoTest, AnHttpsServerCannotSendTheBrowserToAPlainHttpPage) {
+    const auto identity =
+        test::makeTestIdentity(QStringLiteral("127.0.0.1"), QStringLiteral("IP:127.0.0.1"));
+    ASSERT_TRUE(identity) << "openssl could not make a certificate";
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = system;
+    trusting.addCaCertificate(identity->certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    struct Restore {
+        QSslConfiguration config;
+        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
+    } restore{system};
+    QString page;
+    test::TlsLoopbackServer tls(*identity, [&](const QByteArray&) {
+        const QByteArray body = QByteArray::fromStdString(
+            Json{{"ok", true}, {"data", {{"authorize_url", page.toStdString()}}}}.dump());
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    });
+    store.seed(QStringLiteral("server_url"), tls.url(QString()));
+    makeContainer();
+
+    const struct {
+        QString page;
+        bool opened;
+    } cases[] = {
+        {server.url("/sso/authorize?state=x"), false},
+        {QStringLiteral("HTTP://127.0.0.1:1/sso/authorize"), false},
+        {tls.url(QStringLiteral("/sso/authorize?state=x")), true},
+        {QStringLiteral("https://accounts.example/authorize"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        page = c.page;
+        launcher->launched.clear();
+        sso().reset();
+        startFlow();
+        if (c.opened) {
+            EXPECT_EQ(state(), (SsoState{SsoPhase::waiting, std::nullopt}));
+            EXPECT_EQ(launcher->launched, QList<QUrl>{QUrl(c.page)});
+        } else {
+            EXPECT_EQ(state(), (SsoState{SsoPhase::error, SsoController::kInsecurePage}));
+            EXPECT_TRUE(launcher->launched.isEmpty());
+            EXPECT_FALSE(sso().polling());
+        }
+    }
+    EXPECT_EQ(SsoController::kInsecurePage,
+              QStringLiteral(
+                  "Le serveur propose une page de connexion non sécurisée (http) : SSO refusé."));
 }
 
 // A store that holds a server address and cannot write.

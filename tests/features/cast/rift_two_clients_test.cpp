@@ -33,7 +33,8 @@ struct Device {
         const Tokens tokens = demo.signIn();
         store.seed(QStringLiteral("server_url"), demo.baseUrl());
         store.seed(QStringLiteral("rift_device_id"), id);
-        await(settings->setAuthSession(QString::fromStdString(tokens.access), tokens.expiresIn,
+        await(settings->setAuthSession(settings->serverOrigin(),
+                                       QString::fromStdString(tokens.access), tokens.expiresIn,
                                        QString::fromStdString(tokens.refresh)));
         std::tie(engine, handler) = test::handlerOverFakeEngine(clock, 5);
         engine->durationOnReady = Ms(200000);

@@ -72,9 +72,9 @@ TEST_F(SettingsScreenModelTest, SavingStoresTheTrimmedUrlAndRebuildsTheClientEve
     QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
     auto client = container->read(httpClientProvider);
 
-    model->setServerText(QStringLiteral("  https://pellam.example:8443/base  "));
+    model->setServerText(QStringLiteral("  https://music.example:443/base  "));
     await(model->saveServerUrl());
-    EXPECT_EQ(stored("server_url"), QStringLiteral("https://pellam.example:8443/base"));
+    EXPECT_EQ(stored("server_url"), QStringLiteral("https://music.example:443/base"));
     EXPECT_NE(container->read(httpClientProvider), client);
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Serveur Pellam mis à jour."));
@@ -83,8 +83,9 @@ TEST_F(SettingsScreenModelTest, SavingStoresTheTrimmedUrlAndRebuildsTheClientEve
     // The same address again: written again, and a fresh client again.
     client = container->read(httpClientProvider);
     await(model->saveServerUrl());
-    EXPECT_EQ(store.writes().size(), 2u);
-    EXPECT_EQ(store.writes().back().key, QStringLiteral("server_url"));
+    EXPECT_EQ(store.writes().back(),
+              (test::FakePreferencesStore::Write{
+                  QStringLiteral("server_url"), QStringLiteral("https://music.example:443/base")}));
     EXPECT_NE(container->read(httpClientProvider), client);
     EXPECT_EQ(snacks.count(), 2);
 }
@@ -99,6 +100,58 @@ TEST_F(SettingsScreenModelTest, AServerSavedAfterThePageWentStillApplies) {
     store.releaseWrites();
     EXPECT_EQ(stored("server_url"), QStringLiteral("https://pellam.example"));
     EXPECT_NE(container->read(httpClientProvider), client);
+    // Another server: the session ended all the same.
+    EXPECT_EQ(stored("auth_token"), std::nullopt);
+    EXPECT_TRUE(container->read(requireLoginProvider));
+}
+
+// The session belongs to the server that issued it: an address on another
+// origin ends it as "Se déconnecter" does and shows the login screen; another
+// path on the same origin keeps it.
+TEST_F(SettingsScreenModelTest, AnAddressOnAnotherOriginSignsOutAndGoesToTheLoginScreen) {
+    const struct {
+        const char* text;
+        bool signsOut;
+    } cases[] = {
+        {"https://music.example/", false},    {" https://music.example/pellam/api ", false},
+        {"HTTPS://Music.Example:443", false}, {"music.example", false},
+        {"https://pellam.example", true},     {"https://music.example.evil", true},
+        {"https://music.example:8443", true}, {"http://music.example", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The fixture's session again, as an older version stored it: no origin.
+        SetUp();
+        await(store.remove(QStringLiteral("token_origin")));
+        open();
+        QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
+        const auto client = container->read(httpClientProvider);
+
+        model->setServerText(QString::fromUtf8(c.text));
+        await(model->saveServerUrl());
+        EXPECT_EQ(stored("server_url"), QString::fromUtf8(c.text).trimmed());
+        EXPECT_NE(container->read(httpClientProvider), client);
+        if (c.signsOut) {
+            EXPECT_EQ(stored("auth_token"), std::nullopt);
+            EXPECT_EQ(stored("refresh_token"), std::nullopt);
+            EXPECT_FALSE(store.contains(QStringLiteral("token_expires_at")));
+            EXPECT_FALSE(store.contains(QStringLiteral("token_origin")));
+            EXPECT_TRUE(container->read(requireLoginProvider));
+            EXPECT_FALSE(model->signedIn());
+            EXPECT_EQ(router->location(), QStringLiteral("/login"));
+            EXPECT_EQ(container->read(appRouterProvider)->location(), QStringLiteral("/login"));
+            EXPECT_EQ(snacks.count(), 0);
+        } else {
+            EXPECT_EQ(stored("auth_token"), QStringLiteral("access-1"));
+            EXPECT_EQ(stored("refresh_token"), QStringLiteral("refresh-1"));
+            // From now on the session stays with the server that issued it.
+            EXPECT_EQ(stored("token_origin"), QStringLiteral("https://music.example:443"));
+            EXPECT_FALSE(container->read(requireLoginProvider));
+            EXPECT_TRUE(model->signedIn());
+            EXPECT_EQ(router->location(), QString::fromLatin1(routes::kSettings));
+            EXPECT_EQ(snacks.count(), 1);
+        }
+    }
 }
 
 TEST_F(SettingsScreenModelTest, TheCheckButtonIsDisabledWhileRunningAndComesBackAfterEachOutcome) {

@@ -81,15 +81,16 @@ TEST_F(SettingsScreenViewTest, ThePageNamesItsControlsAndActsOnThem) {
     click(field);
     ASSERT_TRUE(processUntil([&] { return field->hasActiveFocus(); }, std::chrono::seconds(5)));
     QMetaObject::invokeMethod(field, "selectAll");
-    for (const char key : std::string_view(" https://pellam.example ")) {
+    // Another path on the session's own server: saved, still signed in.
+    for (const char key : std::string_view(" https://music.example/pellam ")) {
         QTest::keyClick(&window, key);
     }
-    EXPECT_EQ(model->serverText(), QStringLiteral(" https://pellam.example "));
+    EXPECT_EQ(model->serverText(), QStringLiteral(" https://music.example/pellam "));
     click(control(QStringLiteral("Enregistrer")));
     ASSERT_TRUE(processUntil(
         [&] {
             return store.getString(QStringLiteral("server_url")) ==
-                   QStringLiteral("https://pellam.example");
+                   QStringLiteral("https://music.example/pellam");
         },
         std::chrono::seconds(5)));
     QQuickItem* snack = test::findItem(view.get(), QStringLiteral("snackBar"));

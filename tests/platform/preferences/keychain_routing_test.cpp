@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/settings/settings_repository.h"
+#include "core/utils/url_origin.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/preferences/await_value.h"
 #include "platform/preferences/fake_keychain.h"
@@ -182,14 +183,19 @@ TEST_F(KeychainRoutingTest, RepositorySessionGoesToTheCredentialStoreAndNeverToT
 
     auto store = open();
     vorelune::SettingsRepository settings(*store, clock_);
-    await(settings.setAuthSession(QStringLiteral("SECRET-ACCESS"), 3600,
+    await(settings.setAuthSession(settings.serverOrigin(), QStringLiteral("SECRET-ACCESS"), 3600,
                                   QStringLiteral("SECRET-REFRESH")));
-    EXPECT_EQ(file(), Json::parse(R"({"token_expires_at": 1700003600000})"));
+    // In the file: the expiry and the issuing server, no token.
+    const Json written = file();
+    EXPECT_EQ(written.size(), 2u) << written.dump();
+    EXPECT_EQ(written.value("token_expires_at", Json()), Json(1700003600000));
+    EXPECT_EQ(written.value("token_origin", Json()),
+              Json(vorelune::originText(settings.serverOrigin()).toStdString()));
     EXPECT_EQ(keychain_->entries[kAuth], QStringLiteral("SECRET-ACCESS"));
 
     keychain_->refuseWrites = true;
     keychain_->refuseRemovals = true;
-    await(settings.setAuthSession(QStringLiteral("SECRET-ACCESS-2"), 3600,
+    await(settings.setAuthSession(settings.serverOrigin(), QStringLiteral("SECRET-ACCESS-2"), 3600,
                                   QStringLiteral("SECRET-REFRESH-2")));
     EXPECT_THROW(await(settings.clearAuthSession()), PreferencesWriteError);
     qInstallMessageHandler(previous);

@@ -173,14 +173,14 @@ TEST_F(TrackArtworkViewTest, AFailedCoverIsAskedAgainWithARenewedToken) {
     ASSERT_TRUE(test::processUntil([&] { return imageFailed(); }));
     EXPECT_TRUE(placeholder()->isVisible());
 
-    test::await(settings->setAuthSession(QStringLiteral("new"), 3600));
+    test::await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("new"), 3600));
     container->invalidate(authTokenProvider);
     ASSERT_TRUE(test::processUntil([&] { return imageShown(); }));
     EXPECT_FALSE(placeholder()->isVisible());
     EXPECT_EQ(server.requestCount(), 2);
 
     // A cover on disk is not asked for again when the token changes once more.
-    test::await(settings->setAuthSession(QStringLiteral("newer"), 3600));
+    test::await(settings->setAuthSession(settings->serverOrigin(), QStringLiteral("newer"), 3600));
     container->invalidate(authTokenProvider);
     QCoreApplication::processEvents();
     EXPECT_TRUE(imageShown());

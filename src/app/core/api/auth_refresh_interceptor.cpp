@@ -39,13 +39,17 @@ bool AuthRefreshInterceptor::isConfiguredOrigin(const QUrl& url) const {
 }
 
 void AuthRefreshInterceptor::_setAuthorization(RequestOptions& request) const {
+    const QUrl url = request.uri();
     std::optional<QString> token;
     try {
-        token = settings_->authToken();
+        // The token's own origin decides, not only the client's base URL: a
+        // client built for a new server address must not carry the old
+        // server's session there.
+        token = settings_->authTokenFor(url);
     } catch (const std::exception&) {
         qCWarning(lcHttp) << "stored access token is unreadable";
     }
-    if (token && !token->isEmpty() && isConfiguredOrigin(request.uri())) {
+    if (token && isConfiguredOrigin(url)) {
         request.headers.set("Authorization", "Bearer " + token->toUtf8());
     } else {
         request.headers.remove("Authorization");

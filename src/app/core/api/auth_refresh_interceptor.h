@@ -19,7 +19,8 @@ class HttpClient;
 // ("suppress_login_redirect") when the server could not be reached for it.
 //
 // The bearer token only goes to the origin (scheme, host, port) of the
-// client's base URL; requests for any other origin leave without one.
+// client's base URL, and only when that is the origin that issued it;
+// requests for any other origin leave without one.
 class AuthRefreshInterceptor final : public Interceptor {
 public:
     // `client` owns this interceptor and so outlives it.
@@ -33,7 +34,8 @@ public:
     // Sign-in and refresh endpoints: never refreshed for, their headers untouched.
     static bool _isAuthRoute(const RequestOptions& request);
     // Sets "Authorization: Bearer <token>" from the stored token for the
-    // configured origin; removes any Authorization header otherwise.
+    // configured origin when the token was issued there; removes any
+    // Authorization header otherwise.
     void _setAuthorization(RequestOptions& request) const;
 
 private:

@@ -67,8 +67,9 @@ MediaItem _mediaItemFromTrack(const QString& base, const Track& track) {
 
 MediaHeadersRule streamHeadersRule(std::shared_ptr<const SettingsRepository> settings) {
     return [settings](const QUrl& url) -> MediaHeaders {
-        const std::optional<QString> token = settings->authToken();
-        if (!token || token->isEmpty()) {
+        // Only a session issued by the stream's own server goes with it.
+        const std::optional<QString> token = settings->authTokenFor(url);
+        if (!token) {
             return {};
         }
         const QUrl server(_normalizeBaseUrl(settings->serverUrl()), QUrl::TolerantMode);

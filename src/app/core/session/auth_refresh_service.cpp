@@ -6,6 +6,7 @@
 #include "core/http/http_failure.h"
 #include "core/session/auth_session_tokens.h"
 #include "core/session/session_log.h"
+#include "core/utils/url_origin.h"
 
 namespace vorelune {
 
@@ -110,7 +111,18 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
         }
     }
 
-    RequestOptions request("POST", _normalizedBaseUrl(settings_->serverUrl()) + kRefreshPath);
+    const QString refreshUrl = _normalizedBaseUrl(settings_->serverUrl()) + kRefreshPath;
+    // The refresh token only ever goes back to the server that issued it. A
+    // session of another server than the configured one is of no use here.
+    // (Without a usable address nothing goes anywhere: the client refuses it.)
+    const QUrl issuer = settings_->tokenOrigin();
+    const QUrl target(refreshUrl, QUrl::TolerantMode);
+    if (isHttpUrl(target) && !sameOrigin(issuer, target)) {
+        qCInfo(lcSession) << "the stored session was issued by another server: not refreshed";
+        co_return AuthRefreshResult::invalid;
+    }
+
+    RequestOptions request("POST", refreshUrl);
     request.data = Json{{"refresh_token", refreshToken->toStdString()}};
     request.headers.set("Content-Type", "application/json");
     // A redirect would carry the refresh token in its body to wherever it points.
@@ -145,7 +157,7 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
     if (!nextRefreshToken) {
         nextRefreshToken = refreshToken;
     }
-    co_await settings_->setAuthSession(tokens->accessToken(), tokens->expiresIn(),
+    co_await settings_->setAuthSession(issuer, tokens->accessToken(), tokens->expiresIn(),
                                        std::move(nextRefreshToken));
     if (onTokensChanged_) {
         onTokensChanged_();

@@ -19,6 +19,8 @@ namespace vorelune {
 // Keeps the stored session usable: exchanges the refresh token for a new
 // access token at "/api/auth/refresh" through a client of its own (no base
 // URL, no interceptors, so no bearer header, retry or envelope handling).
+// The refresh token is sent only when the configured server is the origin
+// that issued the session; any other session is `invalid`.
 //
 // Refreshes are single-flight: whoever calls refresh() while one is under way
 // gets that one's result. It never throws; every failure ends as `invalid`

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/build_config.h"
+#include "core/utils/base_url.h"
+#include "core/utils/url_origin.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "vorelune.settings", QtInfoMsg)
 
@@ -16,6 +18,7 @@ const QString kServerUrl = QStringLiteral("server_url");
 const QString kAuthToken = QStringLiteral("auth_token");
 const QString kRefreshToken = QStringLiteral("refresh_token");
 const QString kTokenExpiresAt = QStringLiteral("token_expires_at");
+const QString kTokenOrigin = QStringLiteral("token_origin");
 const QString kThemeMode = QStringLiteral("theme_mode");
 const QString kThemeJson = QStringLiteral("theme_json");
 const QString kRiftSessionId = QStringLiteral("rift_session_id");
@@ -55,8 +58,16 @@ QString SettingsRepository::serverUrl() const {
     return store_.getString(kServerUrl).value_or(QString::fromUtf8(build::kDefaultServerUrl));
 }
 
+QUrl SettingsRepository::serverOrigin() const {
+    return QUrl(originText(QUrl(_normalizeBaseUrl(serverUrl()), QUrl::TolerantMode)));
+}
+
 QCoro::Task<> SettingsRepository::setServerUrl(QString url) {
-    return store_.setString(kServerUrl, std::move(url));
+    if (!store_.contains(kTokenOrigin) &&
+        (store_.contains(kAuthToken) || store_.contains(kRefreshToken))) {
+        co_await store_.setString(kTokenOrigin, originText(serverOrigin()));
+    }
+    co_await store_.setString(kServerUrl, std::move(url));
 }
 
 std::optional<QString> SettingsRepository::authToken() const {
@@ -75,12 +86,43 @@ std::optional<QDateTime> SettingsRepository::tokenExpiresAt() const {
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
-QCoro::Task<> SettingsRepository::setAuthSession(QString accessToken, qint64 expiresInSeconds,
+QUrl SettingsRepository::tokenOrigin() const {
+    std::optional<QString> stored;
+    try {
+        stored = store_.getString(kTokenOrigin);
+    } catch (const PreferenceTypeError&) {
+        // Hand-edited into something else: bound to nothing, so the session
+        // goes nowhere and ends at its next refresh.
+        return {};
+    }
+    if (!stored) {
+        return serverOrigin();
+    }
+    return QUrl(*stored);
+}
+
+std::optional<QString> SettingsRepository::authTokenFor(const QUrl& url) const {
+    std::optional<QString> token = authToken();
+    if (!token || token->isEmpty() || !sameOrigin(tokenOrigin(), url)) {
+        return std::nullopt;
+    }
+    return token;
+}
+
+QCoro::Task<> SettingsRepository::setAuthSession(QUrl origin, QString accessToken,
+                                                 qint64 expiresInSeconds,
                                                  std::optional<QString> refreshToken) {
     // The instant is fixed before the first write.
     const qint64 seconds = expiresInSeconds < 1 ? kDefaultExpirySeconds : expiresInSeconds;
     const qint64 expiresAtMs = expiryInstantMs(clock_.nowMs(), seconds);
 
+    // Readers see each write at once: the tokens of one server must never be
+    // readable under the origin of another.
+    if ((store_.contains(kAuthToken) || store_.contains(kRefreshToken)) &&
+        !sameOrigin(tokenOrigin(), origin)) {
+        co_await clearAuthSession();
+    }
+    co_await store_.setString(kTokenOrigin, originText(origin));
     co_await store_.setString(kAuthToken, std::move(accessToken));
     if (refreshToken && !refreshToken->isEmpty()) {
         co_await store_.setString(kRefreshToken, std::move(*refreshToken));
@@ -94,6 +136,8 @@ QCoro::Task<> SettingsRepository::clearAuthSession() {
     co_await store_.remove(kAuthToken);
     co_await store_.remove(kRefreshToken);
     co_await store_.remove(kTokenExpiresAt);
+    // Last: the tokens keep their origin for as long as they can be read.
+    co_await store_.remove(kTokenOrigin);
 }
 
 ThemeMode SettingsRepository::themeMode() const {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 #include "core/settings/preferences_store.h"
@@ -22,7 +23,11 @@ public:
     // The stored server URL as typed (an empty text included), else the
     // build's default server.
     QString serverUrl() const;
-    // Callers trim the URL first.
+    // The origin the shared API client talks to for serverUrl().
+    QUrl serverOrigin() const;
+    // Callers trim the URL first. A session stored by an older version, which
+    // has no origin of its own, is first bound to the server configured until
+    // now, so that it never follows the address elsewhere.
     QCoro::Task<> setServerUrl(QString url);
 
     std::optional<QString> authToken() const;
@@ -30,10 +35,19 @@ public:
     // Local time. Throws PreferenceTypeError when the stored value is not an
     // integer.
     std::optional<QDateTime> tokenExpiresAt() const;
-    // Stores a new session; an expiry below one second counts as 900 s. An
-    // absent or empty refresh token removes the stored one, so a caller that
-    // keeps the old one passes it again.
-    QCoro::Task<> setAuthSession(QString accessToken, qint64 expiresInSeconds,
+    // The origin (scheme, host, port) of the server that issued the stored
+    // tokens. Tokens stored by an older version carry none: they belong to
+    // the server configured when they are read. A stored origin that cannot
+    // be read matches no URL.
+    QUrl tokenOrigin() const;
+    // The stored access token when `url` is on the tokens' own origin; none
+    // for any other URL, and none without a token.
+    std::optional<QString> authTokenFor(const QUrl& url) const;
+    // Stores a new session issued by `origin`; an expiry below one second
+    // counts as 900 s. An absent or empty refresh token removes the stored
+    // one, so a caller that keeps the old one passes it again. A stored
+    // session of another origin is removed before anything is written.
+    QCoro::Task<> setAuthSession(QUrl origin, QString accessToken, qint64 expiresInSeconds,
                                  std::optional<QString> refreshToken = std::nullopt);
     QCoro::Task<> clearAuthSession();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace vorelune {
@@ -9,6 +10,11 @@ namespace vorelune {
 // Credentials are bound to an origin; an invalid URL or one without a host
 // has none and matches nothing.
 bool sameOrigin(const QUrl& a, const QUrl& b);
+
+// The origin of `url` as text to be stored: "scheme://host:port" in lower
+// case, the scheme's default port written out. Empty when it has none; read
+// back with QUrl, it is the same origin as `url`.
+QString originText(const QUrl& url);
 
 // Whether a URL is one the HTTP client can fetch: valid, http or https, with a host.
 bool isHttpUrl(const QUrl& url);

@@ -92,6 +92,10 @@ TEST_F(LoginScreenTest, TheServerAddressIsSavedOnlyWhenTickedAndChanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store.seed(kServerKey, server.baseUrl());
+        // A session still stored (the login flag raised over it) belongs to
+        // the server it came from.
+        store.seed(QStringLiteral("auth_token"), QStringLiteral("access-1"));
+        store.seed(QStringLiteral("refresh_token"), QStringLiteral("refresh-1"));
         container.reset();
         open();
         const auto clientBefore = container->read(httpClientProvider);
@@ -103,6 +107,8 @@ TEST_F(LoginScreenTest, TheServerAddressIsSavedOnlyWhenTickedAndChanged) {
         const bool rebuilt = container->read(httpClientProvider) != clientBefore;
         EXPECT_EQ(rebuilt, c.saved);
         EXPECT_EQ(serverWrites() - writesBefore, c.saved ? 1 : 0);
+        EXPECT_EQ(settings->authToken().has_value(), !c.saved);
+        EXPECT_EQ(settings->refreshToken().has_value(), !c.saved);
         if (c.saved) {
             EXPECT_EQ(storedServer(), other.baseUrl());
             EXPECT_EQ(other.requestCount("GET", kStart), 1);

@@ -52,6 +52,10 @@ QCoro::Task<std::optional<AuthSessionTokens>> SsoRepository::getTokens(QString s
     return pollSso(client_, std::move(state));
 }
 
+QUrl SsoRepository::serverUrl() const {
+    return QUrl(client_->options().baseUrl, QUrl::TolerantMode);
+}
+
 std::optional<QString> SsoRepository::authorizeUrlOf(const Json& answer) {
     if (!answer.is_object()) {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
 
     // How start() reads an answer.
     static std::optional<QString> authorizeUrlOf(const Json& answer);
+
+    // The server both calls go to: the shared client's base URL.
+    QUrl serverUrl() const;
 
 private:
     std::shared_ptr<HttpClient> client_;

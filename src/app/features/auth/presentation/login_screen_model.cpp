@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <exception>
 
-#include "core/api/http_client_provider.h"
+#include "core/api/session_actions.h"
 #include "core/build_config.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/app_router_provider.h"
@@ -132,9 +132,9 @@ QCoro::Task<> LoginScreenModel::_saveServerIfChanged() {
     if (text == settings->serverUrl()) {
         co_return;
     }
-    co_await settings->setServerUrl(text);
-    // The sign-in requests must go to the new server.
-    container.invalidate(httpClientProvider);
+    // The sign-in requests must go to the new server; a session of another
+    // server, if one is still stored, ends here.
+    co_await changeServerUrl(container, text);
     if (!shown.expired()) {
         Q_EMIT changed();
     }

@@ -28,6 +28,16 @@ struct StartError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The one start failure the user is told about: the sign-in page is not
+// safe to open.
+struct InsecurePage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool isHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 const di::NotifierProvider<SsoController> ssoProvider{{.name = "ssoProvider"}};
@@ -67,15 +77,19 @@ QCoro::Task<> SsoController::start() {
         co_return;
     }
     const di::Alive alive = this->alive();
+    endFlow();
+    const quint64 flow = flow_;
     const QString flowState = _generateState();
     state_ = flowState;
     polls_ = 0;
     setState(state().copyWith(SsoPhase::connecting, std::nullopt, true));
     // The flow is still this one: not reset nor replaced while it waited.
-    auto current = [this, alive, flowState] { return alive && state_ == flowState; };
+    auto current = [this, alive, flow] { return alive && flow_ == flow; };
     try {
         const std::shared_ptr<SsoRepository> repository = ref().read(ssoRepositoryProvider);
         const std::shared_ptr<UrlLauncher> launcher = ref().read(urlLauncherProvider);
+        const QUrl server = repository->serverUrl();
+        flowServer_ = server;
         const std::optional<QString> url = co_await repository->start(flowState, platformName());
         if (!current()) {
             co_return;
@@ -89,6 +103,11 @@ QCoro::Task<> SsoController::start() {
         if (!uri.isValid() || !isHttpUrl(uri)) {
             throw StartError("URL SSO invalide");
         }
+        // A server reached over TLS that sends the user's password page over
+        // plain http has been tampered with or is misconfigured.
+        if (isHttps(server) && !isHttps(uri)) {
+            throw InsecurePage("page SSO en http pour un serveur en https");
+        }
         // Whether the browser really opened cannot be known: the user sees
         // the waiting state and may go back.
         co_await launcher->launch(uri);
@@ -97,6 +116,11 @@ QCoro::Task<> SsoController::start() {
         }
         setState(state().copyWith(SsoPhase::waiting));
         startPolling();
+    } catch (const InsecurePage& error) {
+        if (current()) {
+            qCInfo(lcSso) << "sign-in refused:" << error.what();
+            fail(kInsecurePage);
+        }
     } catch (const std::exception& error) {
         if (current()) {
             qCInfo(lcSso) << "sign-in could not start:" << error.what();
@@ -109,15 +133,19 @@ QCoro::Task<> SsoController::start() {
     }
 }
 
-void SsoController::fail(const QString& message) {
+void SsoController::endFlow() {
+    ++flow_;
     stopPolling();
     state_.reset();
+}
+
+void SsoController::fail(const QString& message) {
+    endFlow();
     setState(state().copyWith(SsoPhase::error, message));
 }
 
 void SsoController::reset() {
-    stopPolling();
-    state_.reset();
+    endFlow();
     setState(SsoState{});
 }
 
@@ -144,12 +172,29 @@ QCoro::Task<> SsoController::poll() {
         co_return;
     }
     const di::Alive alive = this->alive();
+    // The flow this poll belongs to; its answer counts only while that flow
+    // is still under way.
+    const quint64 flow = flow_;
+    const QString flowState = *state_;
+    const QUrl server = flowServer_;
     // Polls overlap when the server is slow; each one ends on its own.
     std::optional<AuthSessionTokens> tokens;
+    bool serverChanged = false;
     ++pollsUnderWay_;
     try {
         const std::shared_ptr<SsoRepository> repository = ref().read(ssoRepositoryProvider);
-        tokens = co_await repository->getTokens(*state_);
+        // The state value is never handed to another server than the one the
+        // flow began with (the address may have changed since).
+        serverChanged = !sameOrigin(repository->serverUrl(), server);
+        if (!serverChanged) {
+            std::optional<AuthSessionTokens> answer = co_await repository->getTokens(flowState);
+            if (alive) {
+                serverChanged = !sameOrigin(ref().read(ssoRepositoryProvider)->serverUrl(), server);
+                if (!serverChanged) {
+                    tokens = std::move(answer);
+                }
+            }
+        }
     } catch (const std::exception& error) {
         qCDebug(lcSso) << "sign-in status poll failed:" << error.what();
     } catch (...) {
@@ -158,16 +203,25 @@ QCoro::Task<> SsoController::poll() {
     if (alive) {
         --pollsUnderWay_;
     }
-    if (!alive || !tokens) {
+    // "Retour", the expiry, a new flow, or another poll of this flow that got
+    // the tokens first: the answer belongs to a flow that is over.
+    if (!alive || flow_ != flow) {
         co_return;
     }
-    stopPolling();
-    state_.reset();
+    if (serverChanged) {
+        qCInfo(lcSso) << "the server address changed during the sign-in";
+        fail(kExpired);
+        co_return;
+    }
+    if (!tokens) {
+        co_return;
+    }
+    endFlow();
     di::Container& container = ref().container();
     try {
         const std::shared_ptr<SettingsRepository> settings =
             container.read(settingsRepositoryProvider);
-        co_await settings->setAuthSession(tokens->accessToken(), tokens->expiresIn(),
+        co_await settings->setAuthSession(server, tokens->accessToken(), tokens->expiresIn(),
                                           tokens->refreshToken());
     } catch (const std::exception& error) {
         qCWarning(lcSso) << "the new session could not be stored:" << error.what();

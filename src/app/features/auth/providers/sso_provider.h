@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <optional>
 
@@ -39,6 +40,12 @@ struct SsoState {
 // a fresh random state value, opens it in the browser, then polls the server
 // with that value until it hands out the session's tokens (or two minutes
 // pass). Timers run on clockProvider's clock.
+//
+// Each flow has a number. A flow ends with "Retour" (reset), its expiry, a
+// failure, a new flow or its tokens, and whatever of it is still waiting for
+// the server (its start, its polls) is dropped when it answers. The state
+// value only goes to the server the flow began with, and the tokens are
+// stored as that server's.
 class SsoController : public di::Notifier<SsoState> {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{2'000};
@@ -47,6 +54,8 @@ public:
 
     static inline const QString kStartFailed = QStringLiteral("Impossible de démarrer le SSO.");
     static inline const QString kExpired = QStringLiteral("SSO expiré, réessaie.");
+    static inline const QString kInsecurePage = QStringLiteral(
+        "Le serveur propose une page de connexion non sécurisée (http) : SSO refusé.");
 
     // The platform name sent with the start: "macos" or "linux".
     static QString platformName();
@@ -74,10 +83,17 @@ private:
     void startPolling();
     void stopPolling();
     QCoro::Task<> poll();
+    // Ends the flow under way (if any) without touching the phase.
+    void endFlow();
     void fail(const QString& message);
 
     Timer timer_;
+    // The number of the latest flow; bumped when one begins and when it ends.
+    quint64 flow_ = 0;
+    // The current flow's state value; none once it has ended.
     std::optional<QString> state_;
+    // The server the current flow's state value was given to.
+    QUrl flowServer_;
     int polls_ = 0;
     int pollsUnderWay_ = 0;
 };

@@ -378,9 +378,9 @@ QCoro::Task<> GoogleCastController::_loadQueueItem(int index) {
     const MediaItem item = _castQueue[index];
     const QUrl contentUrl(streamUrl(serverUrl, item.id), QUrl::TolerantMode);
     HttpHeaders headers;
-    const std::optional<QString> token = settings->authToken();
-    // The bearer only goes with a URL on the configured server.
-    if (token && !token->isEmpty() && sameOrigin(contentUrl, configuredServer(*settings))) {
+    // The bearer only goes with a URL on the configured server that issued it.
+    const std::optional<QString> token = settings->authTokenFor(contentUrl);
+    if (token && sameOrigin(contentUrl, configuredServer(*settings))) {
         headers.set("Authorization", "Bearer " + token->toUtf8());
     }
 

@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <exception>
 
-#include "core/api/http_client_provider.h"
+#include "core/api/session_actions.h"
 #include "core/build_config.h"
 #include "core/navigation/app_router.h"
 #include "core/settings/auth_token_provider.h"
@@ -156,17 +156,15 @@ QCoro::Task<> SettingsScreenModel::saveServerUrl() {
         co_return;
     }
     const QPointer<SettingsScreenModel> self(this);
-    di::Container* container = &container_;
-    const std::weak_ptr<const void> containerAlive = container->lifetime();
-    const std::shared_ptr<SettingsRepository> settings =
-        container->read(settingsRepositoryProvider);
-    co_await settings->setServerUrl(url);
-    // The new address applies even when the page has gone meanwhile.
-    if (containerAlive.expired() || container->isDisposed()) {
+    const std::shared_ptr<AppRouter> router = router_;
+    // The new address applies even when the page has gone meanwhile. Another
+    // server signs out: its login screen comes next.
+    const bool signedOut = co_await changeServerUrl(container_, url);
+    if (!self) {
         co_return;
     }
-    container->invalidate(httpClientProvider);
-    if (!self) {
+    if (signedOut) {
+        router->goNamed(QStringLiteral("login"));
         co_return;
     }
     Q_EMIT snackRequested(serverSavedMessage(), kServerSavedSnackMs);
@@ -174,21 +172,11 @@ QCoro::Task<> SettingsScreenModel::saveServerUrl() {
 
 QCoro::Task<> SettingsScreenModel::logout() {
     const QPointer<SettingsScreenModel> self(this);
-    di::Container* container = &container_;
-    const std::weak_ptr<const void> containerAlive = container->lifetime();
     const std::shared_ptr<AppRouter> router = router_;
-    const std::shared_ptr<SettingsRepository> settings =
-        container->read(settingsRepositoryProvider);
-    co_await settings->clearAuthSession();
-    if (containerAlive.expired() || container->isDisposed()) {
-        co_return;
-    }
     // Dropping the token rebuilds the app's router, which retires this page:
     // from here on only locals are safe until `self` says otherwise.
-    container->invalidate(httpClientProvider);
-    container->invalidate(authTokenProvider);
-    container->read(requireLoginProvider.notifier()).setState(true);
-    if (!self) {
+    const bool signedOut = co_await signOut(container_);
+    if (!signedOut || !self) {
         co_return;
     }
     router->goNamed(QStringLiteral("login"));

@@ -112,7 +112,8 @@ public:
     static constexpr int kServerSavedSnackMs = 4000;
 
     // "Enregistrer": stores the trimmed field text (even when unchanged) and
-    // rebuilds the shared client; a blank field does nothing.
+    // rebuilds the shared client; a blank field does nothing. An address on
+    // another origin than the session's signs out and goes to the login screen.
     Q_INVOKABLE void _saveServerUrl();
     // "Se déconnecter": forgets the session and goes to the login screen.
     Q_INVOKABLE void _logout();

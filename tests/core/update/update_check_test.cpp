@@ -11,7 +11,7 @@
 
 using namespace vorelune;
 using namespace vorelune::test;
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
 namespace {
 

@@ -25,7 +25,7 @@ Q_LOGGING_CATEGORY(lcUpdate, "vorelune.update", QtWarningMsg)
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 const QString kInvalidResponse = QStringLiteral("invalid_response");

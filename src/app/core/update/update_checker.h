@@ -79,10 +79,10 @@ struct PlatformParam {
 std::optional<PlatformParam> _platformParam();
 
 // A text member, trimmed; nothing when it is not a text or only blanks.
-std::optional<QString> _stringValue(const nlohmann::ordered_json& value);
+std::optional<QString> _stringValue(const nlohmann::json& value);
 // Booleans as such, numbers unless 0, texts "true", "1", "yes", "on" in any
 // letter case (not trimmed); anything else false.
-bool _boolValue(const nlohmann::ordered_json& value);
+bool _boolValue(const nlohmann::json& value);
 
 // The French text shown for a store error code and the store's own message.
 QString _updateErrorMessage(const std::optional<QString>& code,
@@ -98,8 +98,8 @@ std::shared_ptr<HttpClient> _createStoreClient(const QString& storeBaseUrl,
 
 // The "data" object of the store's answer to `query`. Throws
 // UpdateCheckException; errors that are not HTTP failures pass unchanged.
-QCoro::Task<nlohmann::ordered_json> _fetchStorePayload(std::shared_ptr<HttpClient> client,
-                                                       QList<QPair<QString, QString>> query);
+QCoro::Task<nlohmann::json> _fetchStorePayload(std::shared_ptr<HttpClient> client,
+                                               QList<QPair<QString, QString>> query);
 
 // Asks the store at `storeBaseUrl` whether a build newer than the running
 // one exists. Nothing when the store has no build for this platform.

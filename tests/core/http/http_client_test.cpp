@@ -183,7 +183,7 @@ TEST_F(HttpClientTest, CapsBufferedBodies) {
     // Refused on the announced length, without waiting for the body.
     const HttpFailure announced = awaitFailure(client->get("/announced"), 3s);
     EXPECT_EQ(announced.kind(), HttpFailureKind::BadResponse);
-    EXPECT_EQ(announced.message(), "answer larger than 67108864 bytes");
+    EXPECT_EQ(announced.message(), "answer larger than 8388608 bytes");
     EXPECT_EQ(announced.statusCode(), 200);
 
     RequestOptions chunked("GET", "/chunked");

@@ -1,8 +1,11 @@
 // How much the tolerant track reader adds on top of JSON parsing, on a
-// catalogue answer of 10,000 tracks in the envelope the server sends.
+// catalogue answer of 10,000 tracks in the envelope the server sends; and how
+// long the client's parser takes over an object of 130,000 members (about
+// 1 MB), which must stay linear in its size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QList>
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/http/json_body.h"
 #include "core/models/json_read.h"
 #include "core/models/track.h"
 
@@ -132,6 +136,43 @@ void BM_ReadOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
+
+// One object with many members, as a broken or hostile server could answer:
+// {"0000":0,"0001":1,...}, short distinct keys in base 36.
+constexpr int kMemberCount = 130000;
+
+QByteArray makeWideObject() {
+    const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string text = "{";
+    for (int i = 0; i < kMemberCount; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += '"';
+        for (int n = i, place = 0; place < 4; ++place, n /= 36) {
+            text += digits[n % 36];
+        }
+        text += "\":";
+        text += std::to_string(i % 10);
+    }
+    text += '}';
+    return QByteArray::fromStdString(text);
+}
+
+// Through the HTTP client's own parser of answers.
+void BM_WideObject(benchmark::State& state) {
+    static const QByteArray bytes = makeWideObject();
+    for (auto _ : state) {
+        auto document = vorelune::parseJsonBody(bytes);
+        if (!document || document->size() != kMemberCount) {
+            state.SkipWithError("the object did not parse whole");
+            return;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_WideObject)->Unit(benchmark::kMillisecond);
 
 // Keeps the CPU time of every repetition so that main can print the ratio of
 // the medians. CPU time, because other processes share this machine and wall

@@ -16,7 +16,7 @@
 
 namespace vorelune::test {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 struct HttpReply {
     int status = 0;                        // 0 when no answer arrived

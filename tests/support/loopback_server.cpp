@@ -73,9 +73,9 @@ QString RecordedRequest::queryValue(const QString& key) const {
     return QUrlQuery(QString::fromLatin1(rawQuery)).queryItemValue(key, QUrl::FullyDecoded);
 }
 
-nlohmann::ordered_json RecordedRequest::json() const {
-    auto value = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    return value.is_discarded() ? nlohmann::ordered_json() : value;
+nlohmann::json RecordedRequest::json() const {
+    auto value = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return value.is_discarded() ? nlohmann::json() : value;
 }
 
 Reply Reply::json(const nlohmann::ordered_json& body, int status) {

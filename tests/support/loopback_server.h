@@ -35,7 +35,7 @@ struct RecordedRequest {
     QByteArray header(const QByteArray& name) const { return headers.value(name); }
     // Decoded query value ("+" stays a plus, as the client must encode it).
     QString queryValue(const QString& key) const;
-    nlohmann::ordered_json json() const;
+    nlohmann::json json() const;
 };
 
 // What the server does with one request. Build with the static makers, then

@@ -8,8 +8,46 @@
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 
 namespace vorelune {
+
+namespace {
+
+// What a cover may take once decoded, whatever the view asks: about 5,800 ×
+// 5,800 pixels at four bytes each. A larger picture is refused before it is
+// decoded (Qt's own limit is process-wide, and higher).
+constexpr qint64 kMaxCoverBytes = 128ll << 20;
+// Cropping to fill the box keeps at least a quarter of the picture along its
+// long side; a picture more elongated than that is fitted inside the box.
+constexpr double kMaxCropFactor = 4.0;
+
+// Bytes of a decoded image of `size`. Anything is counted at four bytes a
+// pixel at least: scaling converts narrower formats to 32 bits.
+qint64 decodedBytes(QSize size, QImage::Format format) {
+    const int bits = std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    return qint64(size.width()) * qint64(size.height()) * (bits / 8);
+}
+
+// How a picture of `size` sits in `box`: scaled to cover it (the overflow is
+// cut off later) when that keeps enough of it and stays within the memory a
+// cover may take, otherwise scaled to fit inside it. `fitted` says which.
+QSize placedSize(QSize size, QSize box, bool* fitted) {
+    const double sx = double(box.width()) / size.width();
+    const double sy = double(box.height()) / size.height();
+    const double covering = std::max(sx, sy);
+    const double fitting = std::min(sx, sy);
+    const double coveringPixels = covering * size.width() * covering * size.height();
+    *fitted = covering > kMaxCropFactor * fitting || coveringPixels * 4 > double(kMaxCoverBytes);
+    if (!*fitted) {
+        return size.scaled(box, Qt::KeepAspectRatioByExpanding);
+    }
+    return QSize(std::clamp(int(std::lround(size.width() * fitting)), 1, box.width()),
+                 std::clamp(int(std::lround(size.height() * fitting)), 1, box.height()));
+}
+
+}  // namespace
 
 QImage decodeCover(const QByteArray& bytes, const QSize& box, double radius) {
     QBuffer buffer;
@@ -19,22 +57,49 @@ QImage decodeCover(const QByteArray& bytes, const QSize& box, double radius) {
     }
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // The header tells the size; a picture that does not, or is too large, is
+    // not decoded at all.
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty() ||
+        decodedBytes(stored, reader.imageFormat()) > kMaxCoverBytes) {
+        return {};
+    }
     const bool boxed = box.width() > 0 && box.height() > 0;
-    const QSize full = reader.size();
-    if (boxed && full.isValid() && full.width() > box.width() && full.height() > box.height()) {
-        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
+    // Placement is decided on the picture as shown (a quarter turn swaps its
+    // sides); the reader scales before it turns.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize shown = turned ? stored.transposed() : stored;
+    bool fitted = false;
+    if (boxed) {
+        const QSize placed = placedSize(shown, box, &fitted);
+        if (placed.width() < shown.width() && placed.height() < shown.height()) {
+            reader.setScaledSize(turned ? placed.transposed() : placed);
+        }
     }
     QImage image = reader.read();
     if (image.isNull() || !boxed) {
         return image;
     }
     if (image.size() != box) {
-        const QSize covering = image.size().scaled(box, Qt::KeepAspectRatioByExpanding);
-        if (covering != image.size()) {
-            image = image.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QSize placed = placedSize(image.size(), box, &fitted);
+        if (placed != image.size()) {
+            image = image.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        const QPoint corner((image.width() - box.width()) / 2, (image.height() - box.height()) / 2);
-        image = image.copy(QRect(corner, box));
+        if (fitted) {
+            // Centred on a transparent ground the size of the box.
+            QImage framed(box, QImage::Format_ARGB32_Premultiplied);
+            framed.fill(Qt::transparent);
+            QPainter painter(&framed);
+            painter.drawImage(
+                QPoint((box.width() - image.width()) / 2, (box.height() - image.height()) / 2),
+                image);
+            painter.end();
+            image = std::move(framed);
+        } else {
+            const QPoint corner((image.width() - box.width()) / 2,
+                                (image.height() - box.height()) / 2);
+            image = image.copy(QRect(corner, box));
+        }
     }
     if (radius <= 0) {
         return image;

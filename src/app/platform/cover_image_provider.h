@@ -17,10 +17,13 @@ namespace vorelune {
 
 // The image a cover view shows, from the encoded cover: scaled to cover
 // `box` (device pixels) and centred, the overflow cut off, the corners
-// rounded with `radius`. An empty box keeps the image's size, and a radius of
-// 0 its corners. Large images are decoded at a reduced size (JPEG decodes
-// straight to it), so a row's cover never holds a full-size picture. Null
-// when `bytes` is not an image.
+// rounded with `radius`. A cover more than four times as elongated as the box
+// (or whose covering scale would take too much memory) is fitted inside the
+// box instead, centred on a transparent ground. An empty box keeps the
+// image's size, and a radius of 0 its corners. Large images are decoded at a
+// reduced size (JPEG decodes straight to it), so a row's cover never holds a
+// full-size picture. Null when `bytes` is not an image, does not give its
+// size, or would take more than 128 MiB decoded.
 QImage decodeCover(const QByteArray& bytes, const QSize& box, double radius);
 
 // The key under which a decoded cover is kept in memory.

@@ -21,7 +21,7 @@
 
 namespace vorelune::test {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 using Ms = std::chrono::milliseconds;
 
 inline constexpr qint64 kNow = 1'700'000'000'000;

@@ -12,6 +12,7 @@
 #include "core/api/clients/http_playback_client.h"
 #include "core/api/clients/http_playlist_client.h"
 #include "core/api/clients/response_type_error.h"
+#include "core/api/clients/rest_call.h"
 #include "core/api/vorelune_interceptor.h"
 #include "core/http/http_client.h"
 #include "core/models/record_format_error.h"
@@ -383,6 +384,82 @@ TEST_F(RestClientsTest, ExchangeFailuresReachTheCallerUnchanged) {
     ASSERT_NE(server_error, nullptr);
     EXPECT_EQ(server_error->feature(), "rift");
     EXPECT_EQ(loginCalls, 1);  // the 401 only
+}
+
+// Answers are read up to the cap of their kind and no further: a few MiB for
+// ordinary ones, room for a catalogue of 100,000 tracks for the whole track
+// list. The servers below go on sending, or say they will, and then hang.
+TEST_F(RestClientsTest, AnswersStopAtTheCapOfTheirKind) {
+    // 30,000 tracks shaped as the demo server writes them, about 10 MB.
+    Json tracks = Json::array();
+    for (int i = 0; i < 30000; ++i) {
+        const std::string id = "tr-" + std::to_string(i);
+        tracks.push_back({{"track_id", id},
+                          {"track_title", "La marée à Montmartre n°" + std::to_string(i)},
+                          {"track_artist", "Arthur Mercier"},
+                          {"album_title", "Saisons " + std::to_string(i / 10)},
+                          {"cover", "al-" + std::to_string(i / 10) + ".png"},
+                          {"stream", id},
+                          {"duration", 38},
+                          {"favorite", 0},
+                          {"album_id", "al-" + std::to_string(i / 10)},
+                          {"track_number", i % 10 + 1},
+                          {"year", 2010},
+                          {"genre", "Soul"},
+                          {"has_lyrics", true},
+                          {"padding", std::string(60, ' ')}});
+    }
+    const QByteArray list =
+        QByteArray::fromStdString(Json{{"ok", true}, {"data", std::move(tracks)}}.dump());
+    const qint64 ordinaryCap = HttpClientOptions().maxBodyBytes;
+    ASSERT_GT(list.size(), ordinaryCap);
+    ASSERT_LT(list.size(), rest::kMaxTrackListBytes);
+
+    // Past the ordinary cap by a little, then silence: only a client that
+    // stops at the cap ends.
+    server.on(
+        "GET", kApi + "/catalog/albums",
+        Reply::text(list, 200, "application/json").chunked().stallMidBody(ordinaryCap + 65536));
+    // The same answer whole is a track list like any other.
+    server.on("GET", kApi + "/catalog/tracks", Reply::text(list, 200, "application/json"));
+    server.on(
+        "GET", kApi + "/catalog/search",
+        Reply::text(list, 200, "application/json").chunked().stallMidBody(ordinaryCap + 65536));
+
+    const struct {
+        const char* label;
+        Call call;
+        qint64 cap;
+    } refused[] = {
+        {"albums", [&] { return discard(catalog->getAlbums()); }, ordinaryCap},
+        {"search", [&] { return discard(catalog->search("marée")); }, ordinaryCap},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        const HttpFailure failure = awaitFailure(c.call());
+        EXPECT_EQ(failure.kind(), HttpFailureKind::BadResponse);
+        EXPECT_EQ(failure.message(), QStringLiteral("answer larger than %1 bytes").arg(c.cap));
+        const ApiException* api = resolveApiException(failure);
+        ASSERT_NE(api, nullptr);
+        EXPECT_EQ(api->toString().toStdString(), "Unknown error: HTTP 200");
+    }
+
+    const QList<Track> all = await(catalog->getTracks());
+    ASSERT_EQ(all.size(), 30000);
+    EXPECT_EQ(all.last().id(), QStringLiteral("tr-29999"));
+    // The favourites can hold the whole catalogue as well.
+    server.on("GET", kApi + "/library/favorites", Reply::text(list, 200, "application/json"));
+    EXPECT_EQ(await(library->getFavorites()).size(), 30000);
+
+    // A track list that says it is larger than its cap is refused on its head.
+    server.on("GET", kApi + "/catalog/tracks",
+              Reply::text(list, 200, "application/json")
+                  .announcedLength(rest::kMaxTrackListBytes + 1)
+                  .stallMidBody(4));
+    const HttpFailure failure = awaitFailure(catalog->getTracks());
+    EXPECT_EQ(failure.message(),
+              QStringLiteral("answer larger than %1 bytes").arg(rest::kMaxTrackListBytes));
+    EXPECT_EQ(loginCalls, 0);
 }
 
 TEST_F(RestClientsTest, IdsTravelAsOnePathSegment) {

@@ -71,7 +71,7 @@ TEST(ResumeInfoTest, ARecordWithoutAnObjectTrackIsUnreadable) {
 TEST(ResumeInfoTest, WritesTheThreeKeysAndReadsThemBack) {
     const ResumeInfo info(Track(Track::Fields{.id = "t", .title = "T", .durationMs = 5000}), 1500,
                           true);
-    const Json written = info.toJson();
+    const OrderedJson written = info.toJson();
     ASSERT_EQ(written.size(), 3u);
     auto it = written.begin();
     EXPECT_EQ((it++).key(), "track");

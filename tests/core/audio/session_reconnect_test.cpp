@@ -21,7 +21,7 @@ namespace vorelune {
 namespace {
 
 using test::Reply;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 const QString kResumePath = QStringLiteral("/api/vorelune/apps/v2/playback/resume-active");
 

@@ -159,7 +159,7 @@ TEST(HttpClientFailuresTest, RequestsQueuedBehindBusyConnectionsDoNotTimeOutAsCo
     auto one = [&](QCoro::Task<HttpResponse> task) -> QCoro::Task<> {
         try {
             const HttpResponse answer = co_await std::move(task);
-            if (answer.data == nlohmann::ordered_json{{"slow", true}}) {
+            if (answer.data == nlohmann::json{{"slow", true}}) {
                 ++succeeded;
             }
         } catch (const HttpFailure& failure) {
@@ -218,8 +218,7 @@ TEST(HttpClientFailuresTest, BodyEndedByAClosedConnectionIsCheckedAsJson) {
     auto client = HttpClient::create(shortTimeouts());
     EXPECT_EQ(awaitFailure(client->get(server.url("/truncated"))).message(),
               "malformed JSON answer");
-    EXPECT_EQ(await(client->get(server.url("/whole"))).data,
-              (nlohmann::ordered_json{{"items", {1, 2}}}));
+    EXPECT_EQ(await(client->get(server.url("/whole"))).data, (nlohmann::json{{"items", {1, 2}}}));
 }
 
 TEST(HttpClientFailuresTest, UnusableUrlsFailWithoutANetworkCall) {

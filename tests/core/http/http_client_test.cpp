@@ -12,7 +12,7 @@
 
 using namespace vorelune;
 using namespace vorelune::test;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -35,7 +35,7 @@ Reply withoutContentType(Reply reply) {
 
 }  // namespace
 
-TEST_F(HttpClientTest, SendsJsonWithDefaultHeadersAndDecodesTheAnswerInOrder) {
+TEST_F(HttpClientTest, SendsJsonWithDefaultHeadersAndDecodesTheAnswer) {
     server.on("POST", "/api/items", Reply::json({{"id", 7}, {"name", "Nuit"}}, 201));
     HttpClientOptions options;
     options.headers = {{"Accept", "application/json"}, {"X-Client", "desktop"}};
@@ -48,7 +48,6 @@ TEST_F(HttpClientTest, SendsJsonWithDefaultHeadersAndDecodesTheAnswerInOrder) {
 
     EXPECT_EQ(answer.statusCode, 201);
     EXPECT_EQ(answer.data, (Json{{"id", 7}, {"name", "Nuit"}}));
-    EXPECT_EQ(answer.data.begin().key(), "id");
     EXPECT_EQ(answer.headers.value("content-type"), "application/json");
 
     const auto sent = server.lastRequest();
@@ -184,7 +183,7 @@ TEST_F(HttpClientTest, CapsBufferedBodies) {
     // Refused on the announced length, without waiting for the body.
     const HttpFailure announced = awaitFailure(client->get("/announced"), 3s);
     EXPECT_EQ(announced.kind(), HttpFailureKind::BadResponse);
-    EXPECT_EQ(announced.message(), "answer larger than 67108864 bytes");
+    EXPECT_EQ(announced.message(), "answer larger than 8388608 bytes");
     EXPECT_EQ(announced.statusCode(), 200);
 
     RequestOptions chunked("GET", "/chunked");
@@ -196,6 +195,25 @@ TEST_F(HttpClientTest, CapsBufferedBodies) {
     RequestOptions exact("GET", "/exact");
     exact.maxBodyBytes = 4096;
     EXPECT_EQ(await(client->request(exact)).data.get<std::string>().size(), 4096u);
+}
+
+// One object of 130,000 members (about 1.2 MB) decodes whole, the last of
+// twice-given members winning; bench/catalog_parse_bench times it.
+TEST_F(HttpClientTest, DecodesAnObjectOfManyMembers) {
+    constexpr int kMembers = 130000;
+    std::string text = "{";
+    for (int i = 0; i < kMembers; ++i) {
+        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    text += "\"m7\":\"again\"}";
+    server.on("GET", "/wide",
+              Reply::text(QByteArray::fromStdString(text), 200, "application/json"));
+    const HttpResponse answer = await(makeClient()->get("/wide"), 120s);
+    ASSERT_TRUE(answer.data.is_object());
+    EXPECT_EQ(answer.data.size(), static_cast<size_t>(kMembers));
+    EXPECT_EQ(answer.data.at("m0"), 0);
+    EXPECT_EQ(answer.data.at("m7"), "again");
+    EXPECT_EQ(answer.data.at("m129999"), 129999);
 }
 
 TEST_F(HttpClientTest, KeepsRawBytesWhenAsked) {

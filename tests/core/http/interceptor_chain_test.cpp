@@ -12,7 +12,7 @@
 
 using namespace vorelune;
 using namespace vorelune::test;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 namespace {
 

@@ -69,14 +69,16 @@ TEST(BootstrapConfigTest, MembersOfAnotherTypeAreTypeErrors) {
                  std::invalid_argument);
 }
 
+// The three members in their order; the maps as held, which (read into maps)
+// is the order of their keys, not the server's.
 TEST(BootstrapConfigTest, WritesTheDocumentInOrder) {
     const BootstrapConfig config({{"b", 1}, {"a", {{"z", nullptr}}}}, {{"home", "/h"}}, "3");
     EXPECT_EQ(config.toJson().dump(),
-              R"({"capabilities":{"b":1,"a":{"z":null}},"endpoints":{"home":"/h"},)"
+              R"({"capabilities":{"a":{"z":null},"b":1},"endpoints":{"home":"/h"},)"
               R"("api_version":"3"})");
     EXPECT_EQ(BootstrapConfig::fromJson(config.toJson()), config);
     EXPECT_EQ(config.toString(),
-              R"(BootstrapConfig(capabilities: {"b":1,"a":{"z":null}}, endpoints: {"home":"/h"}, )"
+              R"(BootstrapConfig(capabilities: {"a":{"z":null},"b":1}, endpoints: {"home":"/h"}, )"
               R"(apiVersion: 3))");
 }
 

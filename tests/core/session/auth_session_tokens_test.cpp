@@ -7,7 +7,7 @@
 #include "session_test_support.h"
 
 using namespace vorelune;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 namespace {
 

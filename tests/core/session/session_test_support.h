@@ -29,7 +29,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace vorelune::test {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 inline constexpr qint64 kNow = 1'700'000'000'000;
 

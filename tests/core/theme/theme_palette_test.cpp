@@ -8,7 +8,7 @@
 namespace vorelune {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 constexpr ThemePalette kBuiltIn{};
 

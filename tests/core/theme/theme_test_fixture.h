@@ -21,7 +21,7 @@ namespace vorelune::test {
 // in-memory preferences, virtual clock (no request here waits on it).
 class ThemeTest : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     static inline const QString kThemePath = QStringLiteral("/api/vorelune/apps/v2/theme");
     static inline const QString kBootstrapPath = QStringLiteral("/api/vorelune/apps/v2/bootstrap");

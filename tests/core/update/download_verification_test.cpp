@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <utility>
@@ -12,10 +13,12 @@
 
 #include "core/http/http_failure.h"
 #include "core/update/update_checker.h"
+#include "core/utils/clock.h"
 #include "support/async.h"
 #include "support/http_test_helpers.h"
 #include "support/loopback_server.h"
 #include "support/private_temp_dir.h"
+#include "support/recording_url_launcher.h"
 
 using namespace vorelune;
 using namespace vorelune::test;
@@ -56,10 +59,10 @@ protected:
     }
 
     // Runs a download and keeps every progress call.
-    QString download(UpdateInfo info) {
+    QString download(UpdateInfo info, qint64 unsizedCap = kMaxUnsizedUpdateBytes) {
         return await(downloadArtifactAndVerify(
             [this](qint64 received, qint64 total) { progress.emplace_back(received, total); },
-            std::move(info)));
+            std::move(info), nullptr, unsizedCap));
     }
 
     test::PrivateTempDir tmp;
@@ -204,6 +207,77 @@ TEST_F(DownloadVerificationTest, EveryFailureFromTheRequestOnLeavesNothingBehind
             EXPECT_TRUE(c.httpFailure) << failure.what();
         }
         EXPECT_TRUE(updateDirs().isEmpty()) << updateDirs().join(' ').toStdString();
+    }
+}
+
+// A body is read only as far as what was announced for it: the store's size,
+// else the server's Content-Length, else a hard cap. Each server below sends
+// more than that and then falls silent, so only a download that stops by
+// itself ends; what it wrote goes with its folder.
+TEST_F(DownloadVerificationTest, StopsOnceMoreArrivesThanAnnounced) {
+    constexpr qint64 kCap = 64 * 1024;
+    const QByteArray big = bodyOf(512 * 1024);
+    server.on("GET", "/files/sized", Reply::text(big).stallMidBody(256 * 1024));
+    server.on("GET", "/files/unsized", Reply::text(big).chunked().stallMidBody(256 * 1024));
+    server.on("GET", "/files/announced", Reply::text(big).stallMidBody(0));
+    server.on("GET", "/files/within", Reply::text(big.left(kCap)).chunked());
+
+    const struct {
+        const char* label;
+        QString path;
+        std::optional<qint64> size;  // what the store announced
+        QString message;             // the failure's text up to the count received; empty: success
+        qint64 limit;                // no more than this may be taken for written
+    } cases[] = {
+        {"more than the store's size", QStringLiteral("/files/sized"), 1000,
+         QStringLiteral("Taille du fichier invalide (attendue 1000, reçue "), 1000},
+        {"no size, past the cap", QStringLiteral("/files/unsized"), std::nullopt,
+         QStringLiteral("Taille du fichier invalide (attendue au plus 65536, reçue "), kCap},
+        {"no size, a Content-Length past the cap", QStringLiteral("/files/announced"), std::nullopt,
+         QStringLiteral("Taille du fichier invalide (attendue au plus 65536, annoncée 524288)."),
+         0},
+        {"no size, exactly the cap", QStringLiteral("/files/within"), std::nullopt, QString(),
+         kCap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        progress.clear();
+        UpdateInfo info = infoFor(c.path, c.message.isEmpty() ? big.left(kCap) : big);
+        info.size = c.size;
+        try {
+            const QString path = download(info, kCap);
+            EXPECT_TRUE(c.message.isEmpty()) << "downloaded " << path.toStdString();
+            EXPECT_EQ(QFile(path).size(), kCap);
+            QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        } catch (const UpdateVerificationException& error) {
+            ASSERT_FALSE(c.message.isEmpty()) << error.message().toStdString();
+            EXPECT_TRUE(error.message().startsWith(c.message)) << error.message().toStdString();
+        }
+        for (const auto& [received, total] : progress) {
+            EXPECT_LE(received, c.limit);
+        }
+        EXPECT_TRUE(updateDirs().isEmpty()) << updateDirs().join(' ').toStdString();
+    }
+}
+
+// Once the system has the verified file (its installer reads it at its own
+// pace), the folder goes after a while; a file the system refused stays, for
+// the listener to open by hand.
+TEST_F(DownloadVerificationTest, TheVerifiedFolderGoesOnceTheSystemHasTheFile) {
+    const QByteArray body = bodyOf(4096);
+    server.on("GET", "/files/setup", Reply::text(body));
+    auto clock = std::make_shared<VirtualClock>();
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "refused");
+        const QString path = download(infoFor(QStringLiteral("/files/setup"), body));
+        auto launcher = std::make_shared<RecordingLauncher>(opens);
+        EXPECT_EQ(await(handOverVerifiedUpdate(launcher, clock, path)), opens);
+        EXPECT_EQ(launcher->launched, QList<QUrl>{QUrl::fromLocalFile(path)});
+        clock->advance(kHandedOverUpdateLifetime - std::chrono::seconds(1));
+        EXPECT_TRUE(QFile::exists(path));
+        clock->advance(std::chrono::seconds(1));
+        EXPECT_EQ(QFile::exists(path), !opens);
+        EXPECT_EQ(updateDirs().size(), opens ? 0 : 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QSysInfo>
 #include <optional>
 
+#include "core/http/http_client.h"
 #include "core/update/update_checker.h"
 #include "core/utils/clock.h"
 #include "support/async.h"
@@ -11,7 +12,7 @@
 
 using namespace vorelune;
 using namespace vorelune::test;
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
 namespace {
 
@@ -73,6 +74,10 @@ TEST(UpdateCheckTest, AsksTheStoreWithTheQueryInOrderAndNoCredentials) {
 
 TEST(UpdateCheckTest, ReadsTheStoreAnswersTolerantly) {
     LoopbackServer server;
+    // Valid JSON a little longer than what a store answer may be.
+    const qint64 kAnswerCap = HttpClientOptions().maxBodyBytes;
+    const QByteArray oversized =
+        "{\"data\": {\"available\": false}" + QByteArray(kAnswerCap, ' ') + "}";
     const QString base = server.baseUrl();
     auto available = [](json changes) {
         json payload = {{"available", true},
@@ -183,6 +188,13 @@ TEST(UpdateCheckTest, ReadsTheStoreAnswersTolerantly) {
         {"broken JSON", Reply::text("{\"data\": ", 200, "application/json"), std::nullopt,
          kInvalid},
         {"empty body", Reply::empty(204), std::nullopt, kInvalid},
+        // Past the cap of an answer, the store is not read further: one that
+        // then falls silent fails at once, one that says so before sending.
+        {"an answer past its cap",
+         Reply::text(oversized, 200, "application/json").chunked().stallMidBody(kAnswerCap + 65536),
+         std::nullopt, kInvalid},
+        {"an answer announced past its cap",
+         Reply::text(oversized, 200, "application/json").stallMidBody(16), std::nullopt, kInvalid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

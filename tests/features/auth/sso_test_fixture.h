@@ -47,7 +47,7 @@ private:
 // loopback server, signed out.
 class SsoTest : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     static inline const QString kStart = SsoRepository::kStartPath;
     static inline const QString kStatus = SsoRepository::kStatusPath;

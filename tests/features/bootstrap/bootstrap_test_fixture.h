@@ -31,7 +31,7 @@ ClockedRun<T> runRetrying(VirtualClock& clock, QCoro::Task<T> task, Ms timeout =
 // The app's container (real shared client) against a loopback server.
 class BootstrapTest : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     static inline const QString kPath = QStringLiteral("/api/vorelune/apps/v2/bootstrap");
 

@@ -9,7 +9,7 @@
 namespace vorelune::test {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 using std::nullopt;
 
 std::optional<QString> role(const char* document) {

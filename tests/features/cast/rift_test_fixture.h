@@ -30,7 +30,7 @@ namespace vorelune::test {
 // at once.
 class RiftTest : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
     using Ms = std::chrono::milliseconds;
 
     static QString sessionPath(const QString& id, const char* kind = "rift") {

@@ -25,7 +25,7 @@ using Ms = std::chrono::milliseconds;
 // loopback server, on a virtual clock.
 class CatalogTest : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     static QString apiPath(const QString& rest) {
         return QStringLiteral("/api/vorelune/apps/v2") + rest;

@@ -14,6 +14,7 @@
 namespace vorelune {
 namespace {
 
+using test::blankPng;
 using test::encodedImage;
 using test::imageReply;
 using test::Reply;
@@ -68,6 +69,61 @@ TEST(DecodeCoverTest, CoversTheBoxCentredAndRoundsTheCorners) {
         EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
     }
     EXPECT_TRUE(decodeCover("not an image", {56, 56}, 8).isNull());
+}
+
+// A cover so elongated that covering the box would keep a sliver of it (and,
+// for a strip, take gigabytes) is fitted inside the box instead, centred on a
+// transparent ground; a picture too large to decode is refused before it is.
+TEST(DecodeCoverTest, ExtremeShapesAreFittedAndHugePicturesRefused) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize box;
+        QSize expected;  // null: refused
+        QPoint opaque;   // inside the picture
+        QPoint clear;    // outside it (fitted covers only)
+    };
+    const Case cases[] = {
+        {"a tall strip", encodedImage({1, 20000}), {300, 300}, {300, 300}, {149, 150}, {10, 150}},
+        {"a wide strip", encodedImage({20000, 1}), {300, 300}, {300, 300}, {150, 149}, {150, 10}},
+        {"a wide strip in a wide box",
+         encodedImage({20000, 2}),
+         {300, 100},
+         {300, 100},
+         {150, 49},
+         {150, 10}},
+        {"four times as wide is still cropped",
+         encodedImage({400, 100}),
+         {100, 100},
+         {100, 100},
+         {10, 10},
+         {-1, -1}},
+        {"a small blank picture decodes",
+         blankPng({64, 64}),
+         {56, 56},
+         {56, 56},
+         {-1, -1},
+         {28, 28}},
+        // 6000 x 6000 x 4 bytes: 144 MB decoded, above what a cover may take.
+        {"too many pixels", blankPng({6000, 6000}), {56, 56}, {}, {-1, -1}, {-1, -1}},
+        {"too many pixels without a box", blankPng({6000, 6000}), {}, {}, {-1, -1}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decodeCover(c.bytes, c.box, 0);
+        if (!c.expected.isValid()) {
+            EXPECT_TRUE(image.isNull());
+            continue;
+        }
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.expected);
+        if (c.opaque.x() >= 0) {
+            EXPECT_EQ(qAlpha(image.pixel(c.opaque)), 255);
+        }
+        if (c.clear.x() >= 0) {
+            EXPECT_EQ(qAlpha(image.pixel(c.clear)), 0);
+        }
+    }
 }
 
 // Covers loaded by an Image item through the provider, as the views load them.
@@ -127,6 +183,27 @@ TEST_F(CoverImageProviderTest, ShowsTheCoverAtTheRequestedSizeAndKeepsItInMemory
     EXPECT_EQ(status(larger), 1);
     EXPECT_EQ(larger->implicitWidth(), 200);
     EXPECT_EQ(fixture.server.requestCount(), 1);
+}
+
+TEST_F(CoverImageProviderTest, ExtremeAndHugeCoversStayWithinWhatAViewNeeds) {
+    const QString strip = QStringLiteral("/api/vorelune/apps/v2/covers/strip.png");
+    const QString huge = QStringLiteral("/api/vorelune/apps/v2/covers/huge.png");
+    fixture.server.on("GET", strip, Reply::text(encodedImage(QSize(1, 20000)), 200, "image/png"));
+    fixture.server.on("GET", huge, Reply::text(blankPng(QSize(6000, 6000)), 200, "image/png"));
+
+    auto fitted = load(fixture.server.url(strip), 300);
+    ASSERT_TRUE(test::processUntil([&] { return settled(fitted); }));
+    EXPECT_EQ(status(fitted), 1);
+    EXPECT_EQ(fitted->implicitWidth(), 300);
+    EXPECT_EQ(fitted->implicitHeight(), 300);
+    // What is kept in memory is the box, not a 300 x 6,000,000 scaling.
+    ASSERT_TRUE(test::processUntil([&] { return memory.size() == 1; }));
+    EXPECT_EQ(memory.bytes(), 300 * 300 * 4);
+
+    auto refused = load(fixture.server.url(huge));
+    ASSERT_TRUE(test::processUntil([&] { return settled(refused); }));
+    EXPECT_EQ(status(refused), 3);
+    EXPECT_EQ(memory.size(), 1);
 }
 
 TEST_F(CoverImageProviderTest, AFailedCoverEndsInErrorWithoutCrashing) {

@@ -1,6 +1,7 @@
 #include "platform/mpris/mpris_art.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,36 @@ TEST_F(MprisArtTest, OnlyTheNewestCoversStayOnDisk) {
         ASSERT_TRUE(QFile::exists(last->toLocalFile())) << i;
     }
     EXPECT_EQ(files().size(), kCoverFilesKept);
+}
+
+// The covers are the listener's own business: whatever the umask, and
+// whatever an earlier version left, only the owner may list or read them.
+TEST_F(MprisArtTest, CoverFilesAreTheOwnersAlone) {
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    const mode_t previousMask = ::umask(0);
+    const struct {
+        const char* label;
+        bool folderExists;
+    } cases[] = {{"a new folder", false}, {"a folder left open by an earlier version", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(folder()).removeRecursively();
+        if (c.folderExists) {
+            ASSERT_TRUE(QDir().mkpath(folder()));
+            ASSERT_TRUE(QFile::setPermissions(folder(), QFile::Permissions(0x7775)));
+            ASSERT_EQ(mode(folder()), 0775u);
+        }
+        const std::optional<QUrl> art =
+            artFor(QStringLiteral("https://music.example/covers/%1.png").arg(c.label));
+        ASSERT_TRUE(art);
+        EXPECT_EQ(mode(folder()), 0700u);
+        EXPECT_EQ(mode(art->toLocalFile()), 0600u);
+    }
+    ::umask(previousMask);
 }
 
 }  // namespace

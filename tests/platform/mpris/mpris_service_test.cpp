@@ -4,6 +4,7 @@
 
 #include <QDBusObjectPath>
 #include <QSet>
+#include <limits>
 
 #include "mpris_bus_fixture.h"
 #include "support/async.h"
@@ -191,6 +192,49 @@ TEST_F(MprisServiceTest, ChangesAreAnnouncedOnceAndSeeksBySignal) {
     ASSERT_TRUE(processUntil([&] { return !recorder.seeks.isEmpty(); }, 5s));
     EXPECT_EQ(recorder.seeks, QList<qlonglong>{60'000'000});
     EXPECT_EQ(recorder.changes.size(), 2);
+}
+
+// Milliseconds become microseconds on the bus; values the engine or the
+// server make up (a length of centuries, a negative position) saturate at
+// the ends of the bus's 64-bit range instead of wrapping to the other sign.
+TEST_F(MprisServiceTest, TimesSaturateInsteadOfWrapping) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const struct {
+        Ms ms;
+        qlonglong micros;
+    } cases[] = {
+        {Ms{185'500}, 185'500'000},  {Ms{-1}, -1000},   {Ms{kMax / 1000}, kMax / 1000 * 1000},
+        {Ms{kMax / 1000 + 1}, kMax}, {Ms::max(), kMax}, {Ms{kMin / 1000 - 1}, kMin},
+        {Ms::min(), kMin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms.count());
+        MediaControlsState state = playingTrack();
+        state.position = c.ms;
+        state.track->length = c.ms;
+        service->publish(state);
+        EXPECT_EQ(get(kPlayer, "Position").toLongLong(), c.micros);
+        EXPECT_EQ(metadata().value("mpris:length").toLongLong(), c.micros);
+        recorder.seeks.clear();
+        service->seeked(c.ms);
+        ASSERT_TRUE(processUntil([&] { return !recorder.seeks.isEmpty(); }, 5s));
+        EXPECT_EQ(recorder.seeks, QList<qlonglong>{c.micros});
+    }
+
+    // The desktop's own extremes: a track that long can be set anywhere, and
+    // seeks of any size arrive as whole milliseconds.
+    MediaControlsState endless = playingTrack();
+    endless.track->length = Ms::max();
+    service->publish(endless);
+    commands.calls.clear();
+    const QVariant path = QVariant::fromValue(MprisService::trackPath("trk-1/é"));
+    call(kPlayer, "SetPosition", {path, qlonglong{kMax}});
+    call(kPlayer, "Seek", {qlonglong{kMin}});
+    call(kPlayer, "Seek", {qlonglong{kMax}});
+    EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("position trk-1/é %1").arg(kMax / 1000),
+                                           QStringLiteral("seekBy %1").arg(kMin / 1000),
+                                           QStringLiteral("seekBy %1").arg(kMax / 1000)}));
 }
 
 TEST(MprisServiceStartTest, WithoutABusOrWithTheNameTakenThereIsNoService) {

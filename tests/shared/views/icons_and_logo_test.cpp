@@ -68,6 +68,15 @@ TEST(TintedImageProviderTest, LogoKeepsItsShapeInTheGivenColour) {
     const QImage small = provider.requestImage(QStringLiteral("logo/A78BFA"), &size, QSize(42, 42));
     EXPECT_EQ(size, original.size());
     EXPECT_EQ(small.size(), QSize(42, 42));
+    // A view asking for a huge logo gets one no larger than a screen shows.
+    const QImage huge =
+        provider.requestImage(QStringLiteral("logo/A78BFA"), &size, QSize(100000, 100000));
+    EXPECT_EQ(huge.size(), QSize(TintedImageProvider::kMaxSide, TintedImageProvider::kMaxSide));
+    // A theme that keeps changing colour does not pile up tinted copies.
+    for (int i = 0; i < 100; ++i) {
+        TintedImageProvider::tinted(QStringLiteral("logo"), QColor(i, 0x8B, 0xFA));
+        ASSERT_LE(TintedImageProvider::_cachedCount(), 16);
+    }
     // Only bundled images are served.
     EXPECT_TRUE(
         provider.requestImage(QStringLiteral("../../etc/passwd/FFFFFF"), &size, {}).isNull());

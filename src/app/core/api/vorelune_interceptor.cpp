@@ -10,7 +10,7 @@ namespace {
 const QString kEnvelopePrefix = QStringLiteral("/api/vorelune/apps");
 
 // A member the server sends as text; other kinds are shown as their JSON.
-std::optional<QString> textMember(const nlohmann::ordered_json& object, const char* name,
+std::optional<QString> textMember(const nlohmann::json& object, const char* name,
                                   bool keepOtherKinds) {
     const auto it = object.find(name);
     if (it == object.end() || it->is_null()) {
@@ -23,7 +23,7 @@ std::optional<QString> textMember(const nlohmann::ordered_json& object, const ch
         return std::nullopt;
     }
     return QString::fromStdString(
-        it->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ QCoro::Task<InterceptorAction> VoreluneInterceptor::onResponse(
     }
     if (envelope.contains("data")) {
         // Moved out first: `data` is a member of the object being replaced.
-        nlohmann::ordered_json data = std::move(envelope["data"]);
+        nlohmann::json data = std::move(envelope["data"]);
         envelope = std::move(data);
     }
     co_return InterceptorAction::next();

@@ -21,7 +21,7 @@ bool defaultValidateStatus(int status) {
 
 // The body of an answer that was not accepted, for whoever looks at the
 // failure: JSON when it parses, else text.
-nlohmann::ordered_json lenientDecode(const QByteArray& body) {
+nlohmann::json lenientDecode(const QByteArray& body) {
     if (body.isEmpty()) {
         return nullptr;
     }

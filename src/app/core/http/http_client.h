@@ -41,8 +41,11 @@ struct HttpClientOptions {
     Ms receiveTimeout{0};
     // Accepted statuses; unset: 200 to 299.
     std::function<bool(int status)> validateStatus;
-    // Cap on a buffered answer body; beyond it the request fails as a bad response.
-    qint64 maxBodyBytes = 64 * 1024 * 1024;
+    // Cap on a buffered answer body: reading stops as soon as more arrives
+    // (or the answer announces more) and the request fails as a bad response.
+    // Streamed bodies are not counted. A few MiB hold any ordinary answer; a
+    // request that needs more says so (RequestOptions::maxBodyBytes).
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
     // Redirect hops followed before giving up with a bad response.
     int maxRedirects = 5;
 };

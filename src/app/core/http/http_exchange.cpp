@@ -20,8 +20,15 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
-// How far the network thread may read ahead of a streamed body's consumer.
+// How far Qt's network thread may read ahead of what the exchange has taken.
+// Without a bound it reads on while the event loop is busy: a download would
+// sit in memory while its chunks are written out, and an answer past its cap
+// would pile up before it is counted. A streamed body's consumer sets the
+// pace; a buffered body is counted against its cap as it is taken, and a
+// smaller read-ahead slows a large answer down (a 36 MB track list took
+// three times as long with 1 MB).
 constexpr qint64 kStreamReadBufferBytes = 1024 * 1024;
+constexpr qint64 kBufferedReadBufferBytes = 4 * 1024 * 1024;
 
 // Non-empty values of repeated fields are joined as HTTP allows.
 void applyHeaders(QNetworkRequest& request, const HttpHeaders& headers) {
@@ -368,11 +375,9 @@ QCoro::Task<ExchangeResult> runExchange(ExchangeContext context,
     // Declared after the exchange, so it goes first: no handler outlives it.
     ReplyOwner owner(startReply(*context.network, hop));
     QNetworkReply* reply = owner.get();
-    if (request->responseType == ResponseType::Stream) {
-        // Qt's network thread otherwise reads ahead without limit while the
-        // chunks are written out here: a download would sit in memory.
-        reply->setReadBufferSize(kStreamReadBufferBytes);
-    }
+    reply->setReadBufferSize(request->responseType == ResponseType::Stream
+                                 ? kStreamReadBufferBytes
+                                 : kBufferedReadBufferBytes);
 
     ex.clock = context.clock;
     ex.live = context.live;

@@ -19,7 +19,8 @@ struct HttpResponse {
     QByteArray reasonPhrase;
     HttpHeaders headers;
     // The decoded body (ResponseType::Json); null when empty or not buffered.
-    nlohmann::ordered_json data;
+    // Objects come as maps: the server's member order is not kept.
+    nlohmann::json data;
     // The raw body (ResponseType::Bytes).
     QByteArray bytes;
     QUrl url;

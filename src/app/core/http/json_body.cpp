@@ -44,12 +44,12 @@ bool nestsDeeperThan(const QByteArray& text, int limit) {
 }
 }  // namespace
 
-std::optional<nlohmann::ordered_json> parseJsonBody(const QByteArray& body, int maxDepth) {
+std::optional<nlohmann::json> parseJsonBody(const QByteArray& body, int maxDepth) {
     if (nestsDeeperThan(body, maxDepth)) {
         return std::nullopt;
     }
-    auto value = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr,
-                                               /*allow_exceptions=*/false);
+    auto value = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr,
+                                       /*allow_exceptions=*/false);
     if (value.is_discarded()) {
         return std::nullopt;
     }
@@ -62,7 +62,7 @@ bool isJsonContentType(const QByteArray& contentType) {
            (type.endsWith("+json") && type.contains('/'));
 }
 
-nlohmann::ordered_json textValue(const QByteArray& body) {
+nlohmann::json textValue(const QByteArray& body) {
     return QString::fromUtf8(body).toStdString();
 }
 

@@ -10,13 +10,14 @@ namespace vorelune {
 inline constexpr int kMaxJsonDepth = 512;
 
 // Parses a whole body as JSON; none when it is not JSON or nests too deep.
-std::optional<nlohmann::ordered_json> parseJsonBody(const QByteArray& body,
-                                                    int maxDepth = kMaxJsonDepth);
+// Objects are read into maps (member order is not kept): the time it takes
+// grows with the body's size, not with the square of an object's members.
+std::optional<nlohmann::json> parseJsonBody(const QByteArray& body, int maxDepth = kMaxJsonDepth);
 
 // "application/json", "text/json" and any "+json" type, parameters ignored.
 bool isJsonContentType(const QByteArray& contentType);
 
 // A body as a JSON string (invalid UTF-8 replaced, so it can always be printed).
-nlohmann::ordered_json textValue(const QByteArray& body);
+nlohmann::json textValue(const QByteArray& body);
 
 }  // namespace vorelune

@@ -52,7 +52,8 @@ struct RequestOptions {
     // Merged with the client's default headers when the request is made.
     HttpHeaders headers;
     // A JSON body, sent serialised as "application/json" (unless the headers
-    // name another type). Takes precedence over rawBody.
+    // name another type), its members in the order it was built with. Takes
+    // precedence over rawBody.
     std::optional<nlohmann::ordered_json> data;
     // Any other body, sent as it is with the Content-Type the caller set.
     QByteArray rawBody;

@@ -150,8 +150,8 @@ BootstrapConfig BootstrapConfig::fromJson(const Json& json) {
                            apiVersion.value_or(defaultApiVersion()));
 }
 
-Json BootstrapConfig::toJson() const {
-    Json out = Json::object();
+OrderedJson BootstrapConfig::toJson() const {
+    OrderedJson out = OrderedJson::object();
     out["capabilities"] = capabilities_;
     out["endpoints"] = endpoints_;
     out["api_version"] = apiVersion_.toStdString();

@@ -30,7 +30,7 @@ public:
     // version). Throws RecordFormatError as well when `json` is not an object.
     static BootstrapConfig fromJson(const Json& json);
     // {"capabilities": {...}, "endpoints": {...}, "api_version": "..."}.
-    Json toJson() const;
+    OrderedJson toJson() const;
 
     const Json& capabilities() const noexcept { return capabilities_; }
     const Json& endpoints() const noexcept { return endpoints_; }

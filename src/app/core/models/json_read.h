@@ -9,9 +9,14 @@
 
 namespace vorelune {
 
-// Server documents keep their member order, and integers stay apart from
-// floating-point numbers.
-using Json = nlohmann::ordered_json;
+// Server documents are read into maps: reading stays O(n log n) in the number
+// of members, where an object that keeps its insertion order searches its
+// members for every one it adds (seconds for a megabyte of them). Their
+// member order is therefore not kept. Integers stay apart from floating-point
+// numbers.
+using Json = nlohmann::json;
+// What a record writes in a fixed member order (its toJson).
+using OrderedJson = nlohmann::ordered_json;
 
 // Tolerant reading of server JSON. The server and its older releases spell
 // members in several ways, so a reader tries a fixed list of keys and converts

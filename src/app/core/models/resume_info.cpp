@@ -18,8 +18,8 @@ ResumeInfo ResumeInfo::fromJson(const Json& object) {
                       playing != nullptr && playing->is_boolean() && playing->get<bool>());
 }
 
-Json ResumeInfo::toJson() const {
-    Json out = Json::object();
+OrderedJson ResumeInfo::toJson() const {
+    OrderedJson out = OrderedJson::object();
     out["track"] = track_.toJson();
     out["position_ms"] = positionMs_;
     out["was_playing"] = wasPlaying_;

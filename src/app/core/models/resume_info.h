@@ -27,7 +27,7 @@ public:
     // boolean; missing, null or another kind gives 0 and false.
     static ResumeInfo fromJson(const Json& object);
     // {"track": ..., "position_ms": <integer>, "was_playing": <boolean>}.
-    Json toJson() const;
+    OrderedJson toJson() const;
 
     const Track& track() const noexcept { return track_; }
     qint64 positionMs() const noexcept { return positionMs_; }

@@ -18,8 +18,8 @@ void appendField(QString& out, QLatin1StringView name, const std::optional<QStri
     out += value ? *value : QStringLiteral("null");
 }
 
-Json optionalToJson(const std::optional<QString>& value) {
-    return value ? Json(value->toStdString()) : Json(nullptr);
+OrderedJson optionalToJson(const std::optional<QString>& value) {
+    return value ? OrderedJson(value->toStdString()) : OrderedJson(nullptr);
 }
 
 size_t hashOptional(const std::optional<QString>& value, size_t seed) noexcept {
@@ -140,8 +140,8 @@ Track Track::fromJson(const Json& object) {
     return track;
 }
 
-Json Track::toJson() const {
-    Json out = Json::object();
+OrderedJson Track::toJson() const {
+    OrderedJson out = OrderedJson::object();
     out["id"] = id_.toStdString();
     out["title"] = title_.toStdString();
     out["artist"] = artist_.toStdString();

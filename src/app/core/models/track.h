@@ -69,7 +69,7 @@ public:
     static Track fromJson(const Json& object);
     // The snake-case form that fromJson reads back to an equal track; absent
     // fields are written as null.
-    Json toJson() const;
+    OrderedJson toJson() const;
 
     Track copyWith(const Changes& changes) const;
 

@@ -6,7 +6,7 @@ namespace vorelune {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // The AMOLED backgrounds.
 constexpr quint32 kAmoledBackground = 0xFF000000;
@@ -112,8 +112,8 @@ ThemePalette ThemePalette::fromJson(const Json& json) {
     return amoled ? palette.withAmoled() : palette;
 }
 
-Json ThemePalette::toJson() const {
-    Json out = Json::object();
+nlohmann::ordered_json ThemePalette::toJson() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["accent"] = _toHex(accent).toStdString();
     out["secondary"] = _toHex(secondary).toStdString();
     out["text"] = _toHex(text).toStdString();

@@ -29,10 +29,10 @@ struct ThemePalette {
     // "theme_colors" when it is an object, else from the document itself; the
     // AMOLED flag always from the document. Never fails: a colour that cannot
     // be read falls back to the next key, then to the built-in value.
-    static ThemePalette fromJson(const nlohmann::ordered_json& json);
+    static ThemePalette fromJson(const nlohmann::json& json);
 
     // The cached form: "accent", "secondary", "text", "darkBackground",
-    // "darkSurface", "darkCard" as "#AARRGGBB", then "isAmoled".
+    // "darkSurface", "darkCard" as "#AARRGGBB", then "isAmoled", in this order.
     nlohmann::ordered_json toJson() const;
 
     // Same accent, secondary and text on black backgrounds.
@@ -41,9 +41,9 @@ struct ThemePalette {
     // A colour from one JSON value: an integer as the ARGB value itself, or a
     // hexadecimal text ("#RRGGBB" is made opaque, other lengths are read as
     // they are). Only the lowest 32 bits count.
-    static std::optional<quint32> _tryParseColor(const nlohmann::ordered_json& value);
+    static std::optional<quint32> _tryParseColor(const nlohmann::json& value);
     // The first of `keys` in `colors` that holds a readable colour, else `fallback`.
-    static quint32 _parseColor(const nlohmann::ordered_json& colors,
+    static quint32 _parseColor(const nlohmann::json& colors,
                                std::initializer_list<std::string_view> keys, quint32 fallback);
     // "#" and eight upper-case hexadecimal digits.
     static QString _toHex(quint32 argb);

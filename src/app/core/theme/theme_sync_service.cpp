@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcTheme, "vorelune.theme", QtWarningMsg)
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // Why a source gave nothing, for the log; never the body.
 QString reason(const std::exception_ptr& error) {

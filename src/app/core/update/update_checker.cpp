@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -16,6 +17,7 @@
 #include "core/http/http_failure.h"
 #include "core/http/request_options.h"
 #include "core/utils/clock.h"
+#include "core/utils/url_launcher.h"
 
 namespace vorelune {
 
@@ -23,7 +25,7 @@ Q_LOGGING_CATEGORY(lcUpdate, "vorelune.update", QtWarningMsg)
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 const QString kInvalidResponse = QStringLiteral("invalid_response");
@@ -66,16 +68,64 @@ bool isAcceptedStatus(int status) {
     return status >= 200 && status <= 299;
 }
 
+// The beginning of the name of a download's folder.
+const QString kUpdateFolderPrefix = QStringLiteral("vorelune_update");
+
+UpdateVerificationException sizeMismatch(qint64 expected, qint64 received) {
+    return UpdateVerificationException(
+        QStringLiteral("Taille du fichier invalide (attendue %1, reçue %2).")
+            .arg(expected)
+            .arg(received));
+}
+
 // What is written and hashed as the body arrives. Shared with the chunk
 // handler, which the request description may keep after the download ends.
 struct DownloadState {
     QFile file;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     qint64 received = 0;
+    // The store's size; 0 when it gave none.
     qint64 expected = 0;
+    // The body is read no further than this: the size announced (the
+    // store's, else the server's), or the cap when nobody announced one.
+    qint64 limit = 0;
+    bool capped = false;
     UpdateProgress progress;
 
+    // Without the store's size, the server's Content-Length bounds the body;
+    // one past the cap fails before anything is written.
+    void head(const HttpHeaders& headers) {
+        if (!capped) {
+            return;
+        }
+        bool known = false;
+        const qint64 announced = headers.value("Content-Length").trimmed().toLongLong(&known);
+        if (!known || announced < 0) {
+            return;
+        }
+        if (announced > limit) {
+            throw UpdateVerificationException(
+                QStringLiteral("Taille du fichier invalide (attendue au plus %1, annoncée %2).")
+                    .arg(limit)
+                    .arg(announced));
+        }
+        limit = announced;
+        capped = false;
+    }
+
     void take(const QByteArray& chunk) {
+        // Stops as soon as more arrives than announced: nothing past it is
+        // written, however much the server would send.
+        const qint64 arrived = received + chunk.size();
+        if (arrived > limit) {
+            if (!capped) {
+                throw sizeMismatch(limit, arrived);
+            }
+            throw UpdateVerificationException(
+                QStringLiteral("Taille du fichier invalide (attendue au plus %1, reçue %2).")
+                    .arg(limit)
+                    .arg(arrived));
+        }
         // The file is unbuffered: a write that the system refuses (a full
         // disk, a size limit) fails here, not at a later flush.
         const qint64 written = file.write(chunk);
@@ -247,7 +297,8 @@ QString _targetFileName(const std::optional<QString>& fileName) {
 }
 
 QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateInfo info,
-                                               std::shared_ptr<Clock> clock) {
+                                               std::shared_ptr<Clock> clock,
+                                               qint64 maxUnsizedBytes) {
     const QString url = info.downloadUrl.value_or(QString());
     if (url.isEmpty()) {
         throw UpdateVerificationException(QStringLiteral("URL de téléchargement manquante"));
@@ -264,7 +315,8 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
     options.validateStatus = isAcceptedStatus;
     auto client = HttpClient::create(std::move(options), std::move(clock));
 
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vorelune_update-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + kUpdateFolderPrefix +
+                      QStringLiteral("-XXXXXX"));
     if (!dir.isValid()) {
         throw UpdateFileError(QStringLiteral("Création du dossier temporaire impossible : ") +
                               dir.errorString());
@@ -273,6 +325,8 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
 
     auto state = std::make_shared<DownloadState>();
     state->expected = info.size.value_or(0);
+    state->capped = state->expected < 1;
+    state->limit = state->capped ? maxUnsizedBytes : state->expected;
     state->progress = std::move(progress);
     state->file.setFileName(path);
     _DigestSink sink;
@@ -284,6 +338,7 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
         RequestOptions request("GET", url);
         request.responseType = ResponseType::Stream;
         // Each chunk is on disk and in the digest before the next is read.
+        request.onStreamHead = [state](int, const HttpHeaders& headers) { state->head(headers); };
         request.onChunk = [state](const QByteArray& chunk) { state->take(chunk); };
         co_await client->request(std::move(request));
 
@@ -291,10 +346,7 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
         sink.add(state->hash.result());
         sink.close();
         if (state->expected >= 1 && state->expected != state->received) {
-            throw UpdateVerificationException(
-                QStringLiteral("Taille du fichier invalide (attendue %1, reçue %2).")
-                    .arg(state->expected)
-                    .arg(state->received));
+            throw sizeMismatch(state->expected, state->received);
         }
         const QString actualDigest = sink.hex();
         if (actualDigest != expectedDigest) {
@@ -310,6 +362,20 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
     // The caller opens the file: it stays with its directory.
     dir.setAutoRemove(false);
     co_return path;
+}
+
+QCoro::Task<bool> handOverVerifiedUpdate(std::shared_ptr<UrlLauncher> launcher,
+                                         std::shared_ptr<Clock> clock, QString file) {
+    const bool opened = co_await launcher->launch(QUrl::fromLocalFile(file));
+    const QString folder = QFileInfo(file).absolutePath();
+    // Only a folder a download made is ever removed.
+    if (opened && QFileInfo(folder).fileName().startsWith(kUpdateFolderPrefix + u'-')) {
+        [](std::shared_ptr<Clock> clock, QString folder) -> QCoro::Task<> {
+            co_await clock->sleep(kHandedOverUpdateLifetime);
+            QDir(folder).removeRecursively();
+        }(clock ? std::move(clock) : std::make_shared<SystemClock>(), folder);
+    }
+    co_return opened;
 }
 
 }  // namespace vorelune

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -65,6 +66,7 @@ private:
 
 class Clock;
 class HttpClient;
+class UrlLauncher;
 
 // The store's platform and architecture for the running build.
 struct PlatformParam {
@@ -77,10 +79,10 @@ struct PlatformParam {
 std::optional<PlatformParam> _platformParam();
 
 // A text member, trimmed; nothing when it is not a text or only blanks.
-std::optional<QString> _stringValue(const nlohmann::ordered_json& value);
+std::optional<QString> _stringValue(const nlohmann::json& value);
 // Booleans as such, numbers unless 0, texts "true", "1", "yes", "on" in any
 // letter case (not trimmed); anything else false.
-bool _boolValue(const nlohmann::ordered_json& value);
+bool _boolValue(const nlohmann::json& value);
 
 // The French text shown for a store error code and the store's own message.
 QString _updateErrorMessage(const std::optional<QString>& code,
@@ -96,8 +98,8 @@ std::shared_ptr<HttpClient> _createStoreClient(const QString& storeBaseUrl,
 
 // The "data" object of the store's answer to `query`. Throws
 // UpdateCheckException; errors that are not HTTP failures pass unchanged.
-QCoro::Task<nlohmann::ordered_json> _fetchStorePayload(std::shared_ptr<HttpClient> client,
-                                                       QList<QPair<QString, QString>> query);
+QCoro::Task<nlohmann::json> _fetchStorePayload(std::shared_ptr<HttpClient> client,
+                                               QList<QPair<QString, QString>> query);
 
 // Asks the store at `storeBaseUrl` whether a build newer than the running
 // one exists. Nothing when the store has no build for this platform.
@@ -127,11 +129,29 @@ QString _targetFileName(const std::optional<QString>& fileName);
 // size (0 when unknown).
 using UpdateProgress = std::function<void(qint64 received, qint64 total)>;
 
+// The most a download may bring when neither the store nor the server says
+// how large it is.
+inline constexpr qint64 kMaxUnsizedUpdateBytes = 1ll << 30;
+
 // Downloads the artefact of `info` into a new temporary directory, hashing it
 // as it arrives, and gives the file's path once its size and SHA-256 digest
-// match the store's. Nothing is kept on failure. Throws
+// match the store's. The body is read no further than the size announced (the
+// store's, else the server's Content-Length, else `maxUnsizedBytes`): past it
+// the download stops and fails. Nothing is kept on failure. Throws
 // UpdateVerificationException, UpdateFileError, or the HTTP client's failure.
 QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateInfo info,
-                                               std::shared_ptr<Clock> clock = nullptr);
+                                               std::shared_ptr<Clock> clock = nullptr,
+                                               qint64 maxUnsizedBytes = kMaxUnsizedUpdateBytes);
+
+// How long a verified file stays once the system has it: the installer that
+// opening it starts reads it at its own pace.
+inline constexpr std::chrono::minutes kHandedOverUpdateLifetime{60};
+
+// Hands the verified file `file` (downloadArtifactAndVerify's) to the system
+// through `launcher`, and answers whether the system opened it. When it did,
+// the file's folder is removed kHandedOverUpdateLifetime later on `clock`;
+// when it did not, the file stays where it is, for the listener to open.
+QCoro::Task<bool> handOverVerifiedUpdate(std::shared_ptr<UrlLauncher> launcher,
+                                         std::shared_ptr<Clock> clock, QString file);
 
 }  // namespace vorelune

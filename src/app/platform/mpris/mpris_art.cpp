@@ -30,6 +30,21 @@ void pruneCoverFiles(const QString& directory, const QString& current) {
     }
 }
 
+constexpr QFileDevice::Permissions kOwnerOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
+
+// The covers tell what the listener plays: their folder is the owner's alone,
+// also when an earlier version left it open to others.
+bool makePrivateFolder(const QString& directory) {
+    const QFileInfo folder(directory);
+    if (!folder.isDir() &&
+        (!QDir().mkpath(folder.absolutePath()) || !QDir().mkdir(directory, kOwnerOnlyFolder))) {
+        return false;
+    }
+    return QFile::setPermissions(directory, kOwnerOnlyFolder);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<QUrl>> coverAsLocalFile(std::shared_ptr<CoverImageCache> covers,
@@ -39,6 +54,7 @@ QCoro::Task<std::optional<QUrl>> coverAsLocalFile(std::shared_ptr<CoverImageCach
         QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex().left(32));
     const QString path = QDir(directory).filePath(name + QStringLiteral(".img"));
     if (QFile::exists(path)) {
+        makePrivateFolder(directory);
         co_return QUrl::fromLocalFile(path);
     }
     QByteArray image;
@@ -48,11 +64,13 @@ QCoro::Task<std::optional<QUrl>> coverAsLocalFile(std::shared_ptr<CoverImageCach
         qCInfo(mprisArtLog) << "no cover for the desktop:" << failure.what();
         co_return std::nullopt;
     }
-    if (!QDir().mkpath(directory)) {
+    if (!makePrivateFolder(directory)) {
+        qCWarning(mprisArtLog) << "the folder of the covers for the desktop could not be made";
         co_return std::nullopt;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile) ||
+        file.write(image) != image.size() || !file.commit()) {
         qCWarning(mprisArtLog) << "the cover for the desktop could not be written";
         co_return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/models/json_read.h"
 #include "platform/mpris/mpris_adaptors.h"
 
 namespace vorelune {
@@ -52,8 +53,11 @@ void send(const MprisService& service, void (MediaControlsCommands::*command)())
     }
 }
 
+// Microseconds, as the bus counts time. A value out of its range (a length or
+// position the engine or the server made up) stops at the nearest end
+// instead of wrapping around to the other sign.
 qlonglong micros(std::chrono::milliseconds ms) {
-    return static_cast<qlonglong>(ms.count()) * 1000;
+    return json::saturatingMultiply(ms.count(), 1000);
 }
 
 }  // namespace

@@ -7,13 +7,21 @@ namespace vorelune {
 
 namespace {
 
-// Tinted images by name, colour and size; few distinct entries in practice.
+// Tinted images by name and colour; few distinct entries in practice. The
+// colour comes from the theme, which the server publishes: the cache starts
+// over rather than grow past a handful of them.
+constexpr qsizetype kMaxCachedImages = 16;
+
 QHash<QString, QImage>& cache() {
     static QHash<QString, QImage> images;
     return images;
 }
 
 }  // namespace
+
+qsizetype TintedImageProvider::_cachedCount() {
+    return cache().size();
+}
 
 TintedImageProvider::TintedImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
@@ -50,6 +58,9 @@ QImage TintedImageProvider::tinted(const QString& name, const QColor& color) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }
+    if (cache().size() >= kMaxCachedImages) {
+        cache().clear();
+    }
     cache().insert(key, image);
     return image;
 }
@@ -62,9 +73,11 @@ QImage TintedImageProvider::requestImage(const QString& id, QSize* size,
     if (size) {
         *size = image.size();
     }
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty() &&
-        requestedSize != image.size()) {
-        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // However large a view asks for it, a bundled image is drawn no larger
+    // than a screen shows it.
+    const QSize wanted = requestedSize.boundedTo(QSize(kMaxSide, kMaxSide));
+    if (!image.isNull() && wanted.isValid() && !wanted.isEmpty() && wanted != image.size()) {
+        image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     return image;
 }

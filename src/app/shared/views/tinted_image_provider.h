@@ -16,6 +16,8 @@ namespace vorelune {
 class TintedImageProvider : public QQuickImageProvider {
 public:
     static constexpr char kId[] = "tinted";
+    // The largest side an image is drawn at, whatever size is asked.
+    static constexpr int kMaxSide = 2048;
 
     TintedImageProvider();
 
@@ -28,6 +30,9 @@ public:
     static QString resourcePath(const QString& name);
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // Tinted images held in the cache.
+    static qsizetype _cachedCount();
 };
 
 }  // namespace vorelune

@@ -84,9 +84,7 @@ protected:
         playlists_ = std::make_unique<HttpPlaylistClient>(http);
     }
 
-    void TearDown() override {
-        EXPECT_EQ(loginCalls_, 0);
-    }
+    void TearDown() override { EXPECT_EQ(loginCalls_, 0); }
 
     QByteArray signIn() {
         HttpClientOptions options;
@@ -180,6 +178,18 @@ TEST_F(ClientsOnDemoServerTest, CatalogueReadsIntoRecords) {
 
     const HttpFailure missing = awaitFailure(catalog_->getAlbum(QStringLiteral("no-such-album")));
     EXPECT_NE(dynamic_cast<const NotFoundException*>(apiError(missing)), nullptr);
+}
+
+// The largest demo catalogue, about 36 MB of tracks in one answer, is within
+// the track list's cap; its 10,000 albums stay within the ordinary one.
+TEST_F(ClientsOnDemoServerTest, AHundredThousandTracksArriveWhole) {
+    ASSERT_NO_FATAL_FAILURE(start({"--catalog-size", "100000"}));
+    if (!catalog_) {
+        return;
+    }
+    const QList<Track> tracks = await(catalog_->getTracks(), 60s);
+    EXPECT_EQ(tracks.size(), 100000);
+    EXPECT_EQ(await(catalog_->getAlbums(), 30s).size(), 10000);
 }
 
 TEST_F(ClientsOnDemoServerTest, FavouritesToggleOnAndOff) {

@@ -27,7 +27,7 @@ namespace vorelune::test {
 // passes straight on).
 class LyricsFixture : public ::testing::Test {
 protected:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
     using Ms = std::chrono::milliseconds;
 
     static QString lyricsPath(const QString& trackId) {

@@ -32,6 +32,7 @@ QCoro::Task<Album> HttpCatalogClient::getAlbum(QString id) {
 
 QCoro::Task<QList<Track>> HttpCatalogClient::getTracks() {
     RequestOptions request("GET", kTracks);
+    request.maxBodyBytes = rest::kMaxTrackListBytes;
     co_return co_await rest::fetchList(client_, std::move(request), &Track::fromJson);
 }
 

@@ -15,6 +15,7 @@ HttpLibraryClient::HttpLibraryClient(std::shared_ptr<HttpClient> client)
 
 QCoro::Task<QList<Track>> HttpLibraryClient::getFavorites() {
     RequestOptions request("GET", kFavorites);
+    request.maxBodyBytes = rest::kMaxTrackListBytes;
     co_return co_await rest::fetchList(client_, std::move(request), &Track::fromJson);
 }
 

@@ -24,6 +24,7 @@ QCoro::Task<QList<Playlist>> HttpPlaylistClient::getPlaylists() {
 
 QCoro::Task<Playlist> HttpPlaylistClient::getPlaylist(QString id) {
     RequestOptions request("GET", playlistPath(id));
+    request.maxBodyBytes = rest::kMaxTrackListBytes;
     co_return co_await rest::fetchObject(client_, std::move(request), &Playlist::fromJson);
 }
 

@@ -21,6 +21,12 @@ namespace vorelune::rest {
 // Every endpoint of the REST clients lies under it.
 inline const QString kApiPrefix = QStringLiteral("/api/vorelune/apps/v2");
 
+// The cap of an answer that may hold the whole catalogue's tracks (the track
+// list, and the favourites or a playlist, which can hold them all): a
+// catalogue of 100,000 tracks is about 36 MB as the server writes it. Every
+// other answer has the HTTP client's cap of a few MiB.
+inline constexpr qint64 kMaxTrackListBytes = 128ll * 1024 * 1024;
+
 // `value` as exactly one path segment: every character outside the unreserved
 // set is percent-encoded ("/" included), so an id can never reach another
 // endpoint or add a query or fragment. "", "." and ".." cannot name a resource

@@ -8,9 +8,11 @@
 #include "core/api/api_exception.h"
 #include "core/navigation/app_router.h"
 #include "core/theme/theme_provider.h"
-#include "shared/views/update_actions.h"
+#include "core/update/update_checker.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
+#include "shared/views/update_actions.h"
 
 namespace vorelune {
 
@@ -162,6 +164,7 @@ QCoro::Task<> SplashScreenModel::downloadAndInstall(UpdateInfo info) {
     const Shown shown = shown_;
     const UpdateActions actions = container_.read(updateActionsProvider);
     const auto launcher = container_.read(urlLauncherProvider);
+    const auto clock = container_.read(clockProvider);
     std::optional<QString> file;
     try {
         file = co_await actions.showUpdateDownloadDialog(std::move(info));
@@ -171,7 +174,7 @@ QCoro::Task<> SplashScreenModel::downloadAndInstall(UpdateInfo info) {
     if (!file) {
         co_return;
     }
-    const bool opened = co_await launcher->launch(QUrl::fromLocalFile(*file));
+    const bool opened = co_await handOverVerifiedUpdate(launcher, clock, *file);
     if (opened) {
         co_return;
     }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <exception>
 
+#include "core/models/json_read.h"
 #include "features/player/providers/player_volume.h"
 
 namespace vorelune {
@@ -190,7 +191,8 @@ void DesktopControlsBridge::seekBy(Ms offset) {
         return;
     }
     const DerivedPlayback now = player_.derived();
-    const Ms target = now.position + offset;
+    // The desktop may ask for any offset the bus can carry.
+    const Ms target{json::saturatingAdd(now.position.count(), offset.count())};
     // Past the end is the next track, as the desktop expects.
     if (now.duration > Ms{0} && target >= now.duration) {
         player_.skipToNext();

@@ -13,6 +13,7 @@
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_checker.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/package_info.h"
 #include "core/utils/url_launcher.h"
 #include "shared/views/shortcuts_dialog.h"
@@ -220,6 +221,7 @@ QCoro::Task<> SettingsScreenModel::downloadUpdate() {
     const UpdateInfo info = *lastResult_;
     const UpdateActions actions = container_.read(updateActionsProvider);
     const std::shared_ptr<UrlLauncher> launcher = container_.read(urlLauncherProvider);
+    const std::shared_ptr<Clock> clock = container_.read(clockProvider);
     std::optional<QString> file;
     try {
         file = co_await actions.showUpdateDownloadDialog(info);
@@ -232,7 +234,7 @@ QCoro::Task<> SettingsScreenModel::downloadUpdate() {
         co_return;
     }
     // Whether the system opened it is not ours to report.
-    co_await launcher->launch(QUrl::fromLocalFile(*file));
+    co_await handOverVerifiedUpdate(launcher, clock, *file);
 }
 
 void SettingsScreenModel::selectThemeMode(const QString& mode) {

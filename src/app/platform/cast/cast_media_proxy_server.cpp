@@ -110,6 +110,29 @@ QByteArray secondsText(qint64 milliseconds) {
 
 namespace cast_proxy {
 
+std::optional<RequestHead> parseRequestHead(const QByteArray& head) {
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        return std::nullopt;
+    }
+    RequestHead request;
+    request.method = requestLine[0];
+    const QByteArray& target = requestLine[1];
+    const qsizetype query = target.indexOf('?');
+    request.path = query < 0 ? target : target.left(query);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            // A Range that is not a byte range is ignored, as a server would.
+            request.range = isByteRange(value) ? value : QByteArray();
+        }
+    }
+    return request;
+}
+
 // One client connection: reads one request, answers it, closes. Receivers
 // open a connection per request anyway, and a close-delimited answer is the
 // only way to pass on an upstream body of unknown length.
@@ -165,17 +188,14 @@ private:
     }
 
     void handleRequest() {
-        const QList<QByteArray> lines = head_.split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        std::optional<RequestHead> request = parseRequestHead(head_);
+        if (!request) {
             answer(400);
             return;
         }
-        method_ = requestLine[0];
-        const QByteArray& target = requestLine[1];
-        const qsizetype query = target.indexOf('?');
+        method_ = std::move(request->method);
         const std::optional<CastMediaProxyServer::Entry> entry =
-            proxy_->entryForPath(query < 0 ? target : target.left(query));
+            proxy_->entryForPath(request->path);
         if (!entry) {
             qCDebug(lcCastProxy) << "proxy: no such item";
             answer(404);
@@ -194,15 +214,7 @@ private:
                    entry->playlist);
             return;
         }
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                // A Range that is not a byte range is ignored, as a server would.
-                range_ = isByteRange(value) ? value : QByteArray();
-            }
-        }
+        range_ = std::move(request->range);
         entry_ = *entry;
         url_ = entry_.remote;
         phase_ = Phase::upstream;

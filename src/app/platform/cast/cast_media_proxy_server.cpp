@@ -87,9 +87,11 @@ QByteArray reasonPhrase(int status) {
 }
 
 // A Range the proxy passes on: byte ranges only, nothing else can ride along.
+// The only white space is HTTP's own (spaces and tabs): a carriage return or
+// another control character would reach upstream inside the header.
 bool isByteRange(const QByteArray& value) {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^bytes=\s*\d*-\d*(\s*,\s*\d*-\d*)*$)"));
+        QStringLiteral(R"(^bytes=[ \t]*\d*-\d*([ \t]*,[ \t]*\d*-\d*)*$)"));
     return value.size() < 256 && pattern.match(QString::fromLatin1(value)).hasMatch();
 }
 

@@ -207,6 +207,45 @@ TEST(CastMediaProxyServerTest, RangesArePassedOnAndTheirAnswersThrough) {
     }
 }
 
+// The head as the proxy reads it (up to the blank line), before it looks up
+// what the path names: only a byte range of digits, commas, spaces and tabs
+// may go upstream, never a control character inside the header's value.
+TEST(CastMediaProxyServerTest, RequestHeadGivesTheMethodThePathAndAByteRangeOnly) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool read;
+        QByteArray method, path, range;
+    };
+    const Case cases[] = {
+        {"a receiver's request", "GET /t/media.mp3?x=1 HTTP/1.1\r\nHost: h\r\nRange: bytes=0-",
+         true, "GET", "/t/media.mp3", "bytes=0-"},
+        {"spaces and tabs in a list", "HEAD /a HTTP/1.0\nrange:  bytes= 1-2 ,\t5-\t", true, "HEAD",
+         "/a", "bytes= 1-2 ,\t5-"},
+        {"the last Range decides", "GET /a HTTP/1.1\r\nRange: bytes=1-2\r\nRange : items=1-2", true,
+         "GET", "/a", ""},
+        {"a carriage return inside", "GET /a HTTP/1.1\r\nRange: bytes=\r1-2", true, "GET", "/a",
+         ""},
+        {"a vertical tab inside", "GET /a HTTP/1.1\r\nRange: bytes=\v1-2", true, "GET", "/a", ""},
+        {"a form feed in the list", "GET /a HTTP/1.1\r\nRange: bytes=1-2,\f3-4", true, "GET", "/a",
+         ""},
+        {"no head at all", "", false, "", "", ""},
+        {"no version", "GET /a", false, "", "", ""},
+        {"another version", "GET /a HTTP/2", false, "", "", ""},
+        {"two spaces", "GET  /a HTTP/1.1", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<cast_proxy::RequestHead> head = cast_proxy::parseRequestHead(c.head);
+        ASSERT_EQ(head.has_value(), c.read);
+        if (head) {
+            EXPECT_EQ(head->method, c.method);
+            EXPECT_EQ(head->path, c.path);
+            EXPECT_EQ(head->range, c.range);
+        }
+    }
+}
+
 TEST(CastMediaProxyServerTest, HeadAsksUpstreamForTheHeadOnly) {
     ProxyFixture f;
     const QByteArray body = mediaBytes(5000);

@@ -88,9 +88,11 @@ QByteArray reasonPhrase(int status) {
 }
 
 // A Range the proxy passes on: byte ranges only, nothing else can ride along.
+// The only white space is HTTP's own (spaces and tabs): a carriage return or
+// another control character would reach upstream inside the header.
 bool isByteRange(const QByteArray& value) {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^bytes=\s*\d*-\d*(\s*,\s*\d*-\d*)*$)"));
+        QStringLiteral(R"(^bytes=[ \t]*\d*-\d*([ \t]*,[ \t]*\d*-\d*)*$)"));
     return value.size() < 256 && pattern.match(QString::fromLatin1(value)).hasMatch();
 }
 
@@ -110,6 +112,29 @@ QByteArray secondsText(qint64 milliseconds) {
 }  // namespace
 
 namespace cast_proxy {
+
+std::optional<RequestHead> parseRequestHead(const QByteArray& head) {
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        return std::nullopt;
+    }
+    RequestHead request;
+    request.method = requestLine[0];
+    const QByteArray& target = requestLine[1];
+    const qsizetype query = target.indexOf('?');
+    request.path = query < 0 ? target : target.left(query);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            // A Range that is not a byte range is ignored, as a server would.
+            request.range = isByteRange(value) ? value : QByteArray();
+        }
+    }
+    return request;
+}
 
 // One client connection: reads one request, answers it, closes. Receivers
 // open a connection per request anyway, and a close-delimited answer is the
@@ -170,17 +195,14 @@ private:
     }
 
     void handleRequest() {
-        const QList<QByteArray> lines = head_.split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        std::optional<RequestHead> request = parseRequestHead(head_);
+        if (!request) {
             answer(400);
             return;
         }
-        method_ = requestLine[0];
-        const QByteArray& target = requestLine[1];
-        const qsizetype query = target.indexOf('?');
+        method_ = std::move(request->method);
         const std::optional<CastMediaProxyServer::Entry> entry =
-            proxy_->entryForPath(query < 0 ? target : target.left(query));
+            proxy_->entryForPath(request->path);
         if (!entry) {
             qCDebug(lcCastProxy) << "proxy: no such item";
             answer(404);
@@ -199,15 +221,7 @@ private:
                    entry->playlist);
             return;
         }
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                // A Range that is not a byte range is ignored, as a server would.
-                range_ = isByteRange(value) ? value : QByteArray();
-            }
-        }
+        range_ = std::move(request->range);
         entry_ = *entry;
         url_ = entry_.remote;
         phase_ = Phase::upstream;

@@ -28,6 +28,19 @@ class Listener final : public QTcpServer {
 protected:
     void incomingConnection(qintptr descriptor) override;
 };
+
+// What the proxy acts on in a client's request head.
+struct RequestHead {
+    QByteArray method;
+    // The request target without its query.
+    QByteArray path;
+    // The value of the last Range field when that is a byte range, else empty.
+    QByteArray range;
+};
+
+// Reads a request head, without the blank line that ends it. None when its
+// first line is not "METHOD TARGET HTTP/1.x".
+std::optional<RequestHead> parseRequestHead(const QByteArray& head);
 }  // namespace cast_proxy
 
 // The HTTP server through which a Cast receiver fetches what the app plays.

@@ -27,32 +27,6 @@ Q_LOGGING_CATEGORY(riftLog, "vorelune.cast.rift", QtWarningMsg)
 const QString kReadFailed = QStringLiteral("Lecture de session RIFT échouée");
 const QString kWriteFailed = QStringLiteral("Synchronisation RIFT échouée");
 
-// A member of `object`, or null when absent; `object` itself may be null.
-// Anything else than an object or null is a type error, as when the document
-// is read member by member.
-const Json* member(const Json* object, const char* key) {
-    if (object == nullptr || object->is_null()) {
-        return nullptr;
-    }
-    if (!object->is_object()) {
-        throw nlohmann::json::type_error::create(
-            302, std::string("cannot read \"") + key + "\" from a " + object->type_name(), nullptr);
-    }
-    const auto it = object->find(key);
-    return it == object->end() ? nullptr : &*it;
-}
-
-bool isNull(const Json* value) {
-    return value == nullptr || value->is_null();
-}
-
-std::optional<QString> nonEmptyText(const Json* value) {
-    if (value != nullptr && value->is_string() && !value->get<std::string>().empty()) {
-        return QString::fromStdString(value->get<std::string>());
-    }
-    return std::nullopt;
-}
-
 QString repeatName(RepeatMode mode) {
     switch (mode) {
         case RepeatMode::none:
@@ -88,93 +62,7 @@ bool sessionGone(const std::exception_ptr& error) {
     }
 }
 
-// The playback to follow, as a session document gives it.
-struct RemotePlayback {
-    QStringList queue;
-    const Json* trackId = nullptr;
-    const Json* isPlaying = nullptr;
-    const Json* positionSeconds = nullptr;
-    const Json* repeat = nullptr;
-    const Json* shuffle = nullptr;
-
-    static RemotePlayback read(const Json& session) {
-        RemotePlayback remote;
-        const Json* playback = member(&session, "playback");
-        if (playback == nullptr || !playback->is_object()) {
-            playback = member(member(&session, "state"), "playback");
-            if (playback != nullptr && !playback->is_object()) {
-                playback = nullptr;
-            }
-        }
-        const Json* queue = member(&session, "queue");
-        if (isNull(queue)) {
-            queue = member(member(&session, "state"), "queue");
-        }
-        if (queue != nullptr && queue->is_array()) {
-            for (const Json& id : *queue) {
-                if (id.is_string()) {
-                    QString text = QString::fromStdString(id.get<std::string>());
-                    if (!text.trimmed().isEmpty()) {
-                        remote.queue.append(std::move(text));
-                    }
-                }
-            }
-        }
-        remote.trackId = member(playback, "track_id");
-        remote.isPlaying = member(playback, "is_playing");
-        remote.positionSeconds = member(playback, "position_seconds");
-        remote.repeat = member(playback, "repeat");
-        remote.shuffle = member(playback, "shuffle");
-        return remote;
-    }
-
-    std::optional<QString> trackIdText() const {
-        if (trackId != nullptr && trackId->is_string()) {
-            return QString::fromStdString(trackId->get<std::string>());
-        }
-        return std::nullopt;
-    }
-
-    // Whole seconds, within what a player can seek to.
-    std::optional<qint64> position() const {
-        if (positionSeconds == nullptr || !positionSeconds->is_number()) {
-            return std::nullopt;
-        }
-        const double seconds = positionSeconds->get<double>();
-        if (!std::isfinite(seconds) || seconds <= 0) {
-            return 0;
-        }
-        constexpr double kLongest = 366.0 * 24 * 3600;
-        return static_cast<qint64>(std::trunc(std::min(seconds, kLongest)));
-    }
-
-    static QString signaturePart(const Json* value) {
-        if (isNull(value)) {
-            return QStringLiteral("null");
-        }
-        if (value->is_string()) {
-            return QString::fromStdString(value->get<std::string>());
-        }
-        return QString::fromStdString(value->dump());
-    }
-
-    QString signature() const {
-        return QStringList{queue.join(u'|'), trackIdText().value_or(QString()),
-                           signaturePart(isPlaying), signaturePart(repeat), signaturePart(shuffle)}
-            .join(u'~');
-    }
-};
-
 }  // namespace
-
-std::optional<QString> _sessionTrackId(const Json& session) {
-    try {
-        std::optional<QString> id = RemotePlayback::read(session).trackIdText();
-        return id && !id->isEmpty() ? id : std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-}
 
 CastState CastState::copyWith(Changes changes) const {
     CastState next = *this;
@@ -199,35 +87,6 @@ CastState CastState::copyWith(Changes changes) const {
         next.lastSession = std::move(changes.lastSession);
     }
     return next;
-}
-
-std::optional<QString> _readMyRole(const Json* session) {
-    const Json* participants = member(session, "participants");
-    if (participants != nullptr && participants->is_array() && !participants->empty()) {
-        for (const Json& entry : *participants) {
-            if (!entry.is_object()) {
-                continue;
-            }
-            const auto self = entry.find("is_self");
-            if (self == entry.end() || !self->is_boolean() || !self->get<bool>()) {
-                continue;
-            }
-            const Json* mode = member(&entry, "mode");
-            if (auto role = nonEmptyText(isNull(mode) ? member(&entry, "role") : mode)) {
-                return role;
-            }
-            break;
-        }
-    }
-    return nonEmptyText(member(session, "role"));
-}
-
-std::optional<QString> _readSessionCode(const Json* session) {
-    const Json* code = member(session, "code");
-    if (isNull(code)) {
-        code = member(member(session, "session"), "code");
-    }
-    return nonEmptyText(code);
 }
 
 Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,

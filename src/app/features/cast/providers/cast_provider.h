@@ -18,6 +18,7 @@
 #include "core/models/json_read.h"
 #include "core/models/track.h"
 #include "core/utils/clock.h"
+#include "features/cast/providers/rift_session_document.h"
 
 namespace vorelune {
 
@@ -56,15 +57,6 @@ struct CastState {
 // The role that marks the device every other one follows.
 inline constexpr char kRiftHostRole[] = "host";
 
-// The caller's role in a session document: its own participant entry's
-// "mode" (or "role"), else the document's "role"; only non-empty texts count.
-std::optional<QString> _readMyRole(const Json* session);
-// The join code: "code", else "session"."code". Throws nlohmann's type_error
-// when it has to look into a "session" that is not an object.
-std::optional<QString> _readSessionCode(const Json* session);
-// The track id the session plays ("playback", else "state"."playback"), when
-// the document gives one; none for a document that cannot be read.
-std::optional<QString> _sessionTrackId(const Json& session);
 // The state document this device writes, from what the audio handler
 // publishes and the role held.
 Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,

@@ -303,6 +303,46 @@ TEST_F(AuthRefreshServiceTest, FailedRefreshIsSharedToo) {
     EXPECT_EQ(refreshPosts(), 1);
 }
 
+// A refresh answers for the session it was sent for. When that session ends
+// or is replaced while the request is out, the answer, good or refused, is
+// dropped: a signed-out user stays signed out, a new sign-in is not expired.
+TEST_F(AuthRefreshServiceTest, AnswerForASessionThatEndedMeanwhileIsDropped) {
+    const struct {
+        const char* label;
+        Reply answer;
+        std::function<void()> meanwhile;
+        std::optional<QString> accessAfter;
+    } cases[] = {
+        {"signed out, tokens granted", tokenReply("a1", "r1").delayHeaders(150ms),
+         [this] { await(settings->clearAuthSession()); }, std::nullopt},
+        {"signed in again, tokens granted", tokenReply("a1", "r1").delayHeaders(150ms),
+         [this] {
+             await(settings->setAuthSession(QUrl(server.baseUrl()), QStringLiteral("b0"), 3600,
+                                            QStringLiteral("s0")));
+         },
+         QStringLiteral("b0")},
+        {"signed in again, refusal", Reply::empty(401).delayHeaders(150ms),
+         [this] {
+             await(settings->setAuthSession(QUrl(server.baseUrl()), QStringLiteral("b0"), 3600,
+                                            QStringLiteral("s0")));
+         },
+         QStringLiteral("b0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        seedSession(QStringLiteral("a0"), QStringLiteral("r0"), -kMinute);
+        server.on("POST", "/api/auth/refresh", c.answer);
+        tokensChanged = 0;
+
+        Launched<AuthRefreshResult> refresh(service->refresh());
+        c.meanwhile();
+        EXPECT_EQ(refresh.result(), AuthRefreshResult::unavailable);
+        EXPECT_EQ(settings->authToken(), c.accessAfter);
+        EXPECT_NE(settings->refreshToken(), QStringLiteral("r1"));
+        EXPECT_EQ(tokensChanged, 0);
+    }
+}
+
 TEST_F(AuthRefreshServiceTest, ExpireSessionClearsTheTokensOnly) {
     seedSession(QStringLiteral("a0"), QStringLiteral("r0"), 10 * kMinute);
     store.seed("theme_mode", QStringLiteral("light"));

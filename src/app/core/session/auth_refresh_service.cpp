@@ -142,6 +142,13 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
                                     << "status" << failure.statusCode();
         refusedStatus = failure.statusCode();
     }
+    // The session may have ended (signed out, another server) or been
+    // replaced by a new sign-in while the request was out. Its answer is then
+    // about a session that is gone: nothing is stored and nothing is expired.
+    if (settings_->refreshToken() != refreshToken || settings_->tokenOrigin() != issuer) {
+        qCInfo(lcSession) << "the session changed during its refresh: the answer is dropped";
+        co_return AuthRefreshResult::unavailable;
+    }
     if (!answer) {
         co_return refusedStatus == 400 || refusedStatus == 401 ? AuthRefreshResult::invalid
                                                                : AuthRefreshResult::unavailable;

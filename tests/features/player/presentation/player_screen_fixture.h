@@ -36,6 +36,7 @@ public:
     void seek(Ms position) override {
         calls.append(QStringLiteral("seek %1").arg(position.count()));
     }
+    void castQueue() override { calls.append(QStringLiteral("cast queue")); }
     void openSheet() override { calls.append(QStringLiteral("sheet")); }
 
     void publish(CastRouteState state) {

@@ -10,6 +10,7 @@
 #include "core/http/cancel_token.h"
 #include "core/http/http_client.h"
 #include "core/http/http_failure.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/base_url.h"
@@ -378,10 +379,8 @@ QCoro::Task<> GoogleCastController::_loadQueueItem(int index) {
     const MediaItem item = _castQueue[index];
     const QUrl contentUrl(streamUrl(serverUrl, item.id), QUrl::TolerantMode);
     HttpHeaders headers;
-    // The bearer only goes with a URL on the configured server that issued it.
-    const std::optional<QString> token = settings->authTokenFor(contentUrl);
-    if (token && sameOrigin(contentUrl, configuredServer(*settings))) {
-        headers.set("Authorization", "Bearer " + token->toUtf8());
+    if (const std::optional<QByteArray> bearer = sessionAuthorization(*settings, contentUrl)) {
+        headers.set("Authorization", *bearer);
     }
 
     const CastContentType contentType = co_await _detectMediaType(contentUrl, headers);

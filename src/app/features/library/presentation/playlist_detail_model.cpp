@@ -6,7 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "core/audio/player.h"
 #include "core/navigation/app_router.h"
 #include "features/catalog/providers/catalog_providers.h"
 #include "features/library/presentation/add_tracks_picker_model.h"
@@ -15,20 +14,13 @@
 #include "features/library/providers/library_edits.h"
 #include "features/library/providers/playlists_providers.h"
 #include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
 
 namespace vorelune {
 
 namespace {
 
 Q_LOGGING_CATEGORY(playlistScreenLog, "vorelune.library", QtWarningMsg)
-
-QCoro::Task<> playList(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
-    try {
-        co_await player->playFromQueue(std::move(tracks), index);
-    } catch (const std::exception& failure) {
-        qCWarning(playlistScreenLog) << "playback not started:" << failure.what();
-    }
-}
 
 std::unique_ptr<NamePromptModel> renamePrompt(const QString& name) {
     return std::make_unique<NamePromptModel>(QStringLiteral("Renommer la playlist"),
@@ -85,7 +77,7 @@ void PlaylistDetailModel::play(int index) {
     if (index < 0 || index >= shown.size()) {
         return;
     }
-    playList(container_.read(playerProvider), shown, index);
+    playTracks(container_, shown, index);
 }
 
 void PlaylistDetailModel::openMenu(int index, double x, double y) {
@@ -96,8 +88,7 @@ void PlaylistDetailModel::openMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, list.at(index),
-        [this, list, index] { playList(container_.read(playerProvider), list, index); },
-        QPointF(x, y),
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y),
         [this](const QString& message, int durationMs) {
             Q_EMIT snackRequested(message, durationMs);
         });

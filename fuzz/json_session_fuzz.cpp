@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/http/json_body.h"
-#include "features/cast/providers/rift_session_document.h"
+#include "features/rift/providers/rift_session_document.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,8 +10,8 @@
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
-#include "features/cast/providers/cast_provider.h"
 #include "features/player/providers/playback_failure_notice.h"
+#include "features/rift/providers/rift_controller.h"
 
 namespace vorelune {
 

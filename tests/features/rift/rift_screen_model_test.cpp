@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/navigation/app_router.h"
-#include "features/cast/rift_test_fixture.h"
+#include "rift_test_fixture.h"
 
 namespace vorelune::test {
 namespace {

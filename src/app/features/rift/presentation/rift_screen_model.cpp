@@ -10,8 +10,8 @@
 #include "core/di/async_value.h"
 #include "core/di/container.h"
 #include "core/models/track.h"
-#include "features/cast/providers/cast_provider.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/rift/providers/rift_controller.h"
 
 namespace vorelune {
 

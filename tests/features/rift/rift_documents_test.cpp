@@ -4,7 +4,8 @@
 
 #include "core/audio/media_item.h"
 #include "core/audio/playback_state.h"
-#include "features/cast/providers/cast_provider.h"
+#include "features/rift/providers/rift_controller.h"
+#include "features/rift/providers/rift_session_document.h"
 
 namespace vorelune::test {
 namespace {
@@ -107,6 +108,22 @@ TEST(RiftDocuments, StateDocumentFollowsThePublishedPlayback) {
         EXPECT_EQ(written["playback"]["repeat"], m.repeatName);
         EXPECT_EQ(written["playback"]["shuffle"], m.shuffled);
         EXPECT_EQ(written["session"]["host"], false);
+    }
+}
+
+// What another device wrote as "repeat", read back: what this device writes
+// reads as itself, "group" (another client's word) as repeat all, anything
+// else as no repeat.
+TEST(RiftDocuments, RepeatTextsReadAsModes) {
+    const struct {
+        const char* text;
+        RepeatMode mode;
+    } cases[] = {{"one", RepeatMode::one},   {"all", RepeatMode::all},  {"group", RepeatMode::all},
+                 {"none", RepeatMode::none}, {"ONE", RepeatMode::none}, {"", RepeatMode::none},
+                 {"off", RepeatMode::none}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(_repeatFromString(c.text), c.mode);
     }
 }
 

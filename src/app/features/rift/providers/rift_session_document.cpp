@@ -1,4 +1,4 @@
-#include "features/cast/providers/rift_session_document.h"
+#include "features/rift/providers/rift_session_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +22,20 @@ const Json* member(const Json* object, const char* key) {
     }
     const auto it = object->find(key);
     return it == object->end() ? nullptr : &*it;
+}
+
+QString repeatName(RepeatMode mode) {
+    switch (mode) {
+        case RepeatMode::none:
+            return QStringLiteral("none");
+        case RepeatMode::one:
+            return QStringLiteral("one");
+        case RepeatMode::all:
+            return QStringLiteral("all");
+        case RepeatMode::group:
+            return QStringLiteral("group");
+    }
+    return QStringLiteral("none");
 }
 
 bool isNull(const Json* value) {
@@ -139,6 +153,38 @@ std::optional<QString> _readSessionCode(const Json* session) {
         code = member(member(session, "session"), "code");
     }
     return nonEmptyText(code);
+}
+
+RepeatMode _repeatFromString(const std::string& text) {
+    if (text == "one") {
+        return RepeatMode::one;
+    }
+    if (text == "group" || text == "all") {
+        return RepeatMode::all;
+    }
+    return RepeatMode::none;
+}
+
+Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                     const QList<MediaItem>& queue, const std::optional<QString>& role) {
+    Json ids = Json::array();
+    for (const MediaItem& item : queue) {
+        ids.push_back(item.id.toStdString());
+    }
+    // Microseconds to milliseconds to seconds, truncated at each step.
+    const qint64 seconds = playback.updatePosition.count() / 1000;
+    Json state = Json::object();
+    state["session"] = Json{{"host", role == QString::fromLatin1(kRiftHostRole)}};
+    Json body = Json::object();
+    body["track_id"] = current ? Json(current->id.toStdString()) : Json(nullptr);
+    body["position_seconds"] = seconds;
+    body["is_playing"] = playback.playing;
+    body["repeat"] = repeatName(playback.repeatMode).toStdString();
+    body["shuffle"] = playback.shuffleMode != ShuffleMode::none;
+    state["playback"] = std::move(body);
+    state["queue"] = std::move(ids);
+    state["last_command"] = "playback_state";
+    return state;
 }
 
 }  // namespace vorelune

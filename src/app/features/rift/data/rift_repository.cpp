@@ -1,4 +1,4 @@
-#include "features/cast/data/cast_repository.h"
+#include "features/rift/data/rift_repository.h"
 
 #include <QDateTime>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "rift_test_fixture.h"
 
 namespace vorelune::test {

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "core/api/http_client_provider.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_checker.h"

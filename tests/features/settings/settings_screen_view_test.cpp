@@ -6,6 +6,7 @@
 #include <QTest>
 #include <string_view>
 
+#include "core/navigation/app_routes.h"
 #include "core/theme/theme_provider.h"
 #include "settings_test_fixture.h"
 #include "shared/views/qml_view_helpers.h"

@@ -4,7 +4,7 @@
 
 #include "app_screens.h"
 #include "core/di/container.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {

@@ -1,6 +1,6 @@
 #include "shared/views/app_shell.h"
 
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {

@@ -7,7 +7,7 @@
 
 #include "app_screens.h"
 #include "core/api/http_client_provider.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"

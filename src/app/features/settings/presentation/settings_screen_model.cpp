@@ -8,7 +8,7 @@
 
 #include "core/api/session_actions.h"
 #include "core/build_config.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"

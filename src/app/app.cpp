@@ -15,7 +15,7 @@
 
 namespace vorelune {
 
-bool _isDevServer(const QString& serverUrl) {
+bool isDevServer(const QString& serverUrl) {
     QString text = serverUrl.trimmed();
     if (text.isEmpty()) {
         return false;
@@ -87,7 +87,7 @@ void VoreluneApp::rebuild() {
     const auto settings = container_.read(settingsRepositoryProvider);
     // The ribbon follows the stored server URL whenever the root rebuilds; a
     // change of the URL alone does not rebuild it.
-    devServer_ = _isDevServer(settings->serverUrl());
+    devServer_ = isDevServer(settings->serverUrl());
     const ThemeMode mode = container_.read(themeModeProvider);
     themeMode_ = static_cast<int>(mode);
     palette_ = container_.read(themeControllerProvider);

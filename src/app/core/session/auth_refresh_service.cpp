@@ -111,7 +111,7 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
         }
     }
 
-    const QString refreshUrl = _normalizedBaseUrl(settings_->serverUrl()) + kRefreshPath;
+    const QString refreshUrl = trimmedBaseUrl(settings_->serverUrl()) + kRefreshPath;
     // The refresh token only ever goes back to the server that issued it. A
     // session of another server than the configured one is of no use here.
     // (Without a usable address nothing goes anywhere: the client refuses it.)

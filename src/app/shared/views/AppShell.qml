@@ -33,7 +33,7 @@ Item {
                 selectedIndex: shell.model.selectedIndex
                 appName: shell.model.appName
                 tagline: shell.model.tagline
-                onDestinationSelected: index => shell.model._navigate(index)
+                onDestinationSelected: index => shell.model.navigate(index)
             }
 
             Item {
@@ -85,7 +85,7 @@ Item {
             visible: !shell.rail
             destinations: shell.model.destinations
             selectedIndex: shell.model.selectedIndex
-            onDestinationSelected: index => shell.model._navigate(index)
+            onDestinationSelected: index => shell.model.navigate(index)
         }
     }
 }

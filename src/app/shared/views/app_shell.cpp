@@ -39,7 +39,7 @@ void AppShell::follow() {
     Q_EMIT changed();
 }
 
-int AppShell::_indexFromLocation(const QString& path) {
+int AppShell::indexFromLocation(const QString& path) {
     auto startsWith = [&path](const char* prefix) {
         return path.startsWith(QLatin1String(prefix));
     };
@@ -59,7 +59,7 @@ int AppShell::_indexFromLocation(const QString& path) {
     return 0;
 }
 
-void AppShell::_navigate(int index) {
+void AppShell::navigate(int index) {
     if (index < 0 || index >= static_cast<int>(destinations_.size())) {
         return;
     }

@@ -44,12 +44,12 @@ public:
     ~AppShell() override;
 
     // The destination lit for a path: search and library light up "Explorer".
-    static int _indexFromLocation(const QString& path);
+    static int indexFromLocation(const QString& path);
     // Goes to the route of destination `index`.
-    Q_INVOKABLE void _navigate(int index);
+    Q_INVOKABLE void navigate(int index);
 
     QString location() const { return location_; }
-    int selectedIndex() const { return _indexFromLocation(location_); }
+    int selectedIndex() const { return indexFromLocation(location_); }
     bool showMiniPlayer() const;
     // Each: {label, icon, route}; the icon names an outlined/filled pair of Icon.
     QVariantList destinations() const;

@@ -47,14 +47,14 @@ Item {
             iconName: "edit"
             label: page.model.renameLabel
             iconColor: Theme.topBarForeground
-            onClicked: page.model._rename()
+            onClicked: page.model.requestRename()
         }
         IconButton {
             objectName: "deleteButton"
             iconName: "delete"
             label: page.model.deleteLabel
             iconColor: Theme.topBarForeground
-            onClicked: page.model._deletePlaylist()
+            onClicked: page.model.requestDeletePlaylist()
         }
     }
 
@@ -146,7 +146,7 @@ Item {
                         iconName: "library_music"
                         text: page.model.addTracksLabel
                         enabled: !page.model.addingTracks
-                        onClicked: page.model._addTracks()
+                        onClicked: page.model.requestAddTracks()
                     }
                 }
                 Text {
@@ -176,7 +176,7 @@ Item {
                     removable: true
                     onTapped: page.model.play(index)
                     onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-                    onRemoveRequested: page.model._removeTrack(index)
+                    onRemoveRequested: page.model.requestRemoveTrack(index)
                 }
             }
         }

@@ -159,7 +159,7 @@ void LibraryScreenModel::openPlaylist(const QString& id) {
     router_->pushNamed(QStringLiteral("playlist-detail"), {{QStringLiteral("id"), id}});
 }
 
-void LibraryScreenModel::_createPlaylist() {
+void LibraryScreenModel::requestCreatePlaylist() {
     createPlaylist();
 }
 

@@ -81,7 +81,7 @@ public:
     Q_INVOKABLE void openFavoriteMenu(int index, double x, double y);
     Q_INVOKABLE void openPlaylist(const QString& id);
     // "Créer une playlist": asks for a name, creates it and opens it.
-    Q_INVOKABLE void _createPlaylist();
+    Q_INVOKABLE void requestCreatePlaylist();
     QCoro::Task<> createPlaylist();
 
 Q_SIGNALS:

@@ -94,16 +94,16 @@ void PlaylistDetailModel::openMenu(int index, double x, double y) {
         });
 }
 
-void PlaylistDetailModel::_rename() {
+void PlaylistDetailModel::requestRename() {
     rename();
 }
-void PlaylistDetailModel::_deletePlaylist() {
+void PlaylistDetailModel::requestDeletePlaylist() {
     deletePlaylist();
 }
-void PlaylistDetailModel::_removeTrack(int index) {
+void PlaylistDetailModel::requestRemoveTrack(int index) {
     removeTrack(index);
 }
-void PlaylistDetailModel::_addTracks() {
+void PlaylistDetailModel::requestAddTracks() {
     addTracks();
 }
 

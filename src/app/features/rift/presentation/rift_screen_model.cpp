@@ -48,7 +48,7 @@ RiftScreenModel::~RiftScreenModel() = default;
 
 void RiftScreenModel::show(const CastState& state) {
     *state_ = state;
-    followTrack(state.lastSession ? _sessionTrackId(*state.lastSession) : std::nullopt);
+    followTrack(state.lastSession ? sessionTrackId(*state.lastSession) : std::nullopt);
     Q_EMIT changed();
 }
 

@@ -117,7 +117,7 @@ QString RemotePlayback::signature() const {
         .join(u'~');
 }
 
-std::optional<QString> _sessionTrackId(const Json& session) {
+std::optional<QString> sessionTrackId(const Json& session) {
     try {
         std::optional<QString> id = RemotePlayback::read(session).trackIdText();
         return id && !id->isEmpty() ? id : std::nullopt;

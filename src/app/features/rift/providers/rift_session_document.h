@@ -29,7 +29,7 @@ std::optional<QString> _readMyRole(const Json* session);
 std::optional<QString> _readSessionCode(const Json* session);
 // The track id the session plays ("playback", else "state"."playback"), when
 // the document gives one; none for a document that cannot be read.
-std::optional<QString> _sessionTrackId(const Json& session);
+std::optional<QString> sessionTrackId(const Json& session);
 
 // The playback to follow, as a session document gives it. The pointers are
 // members of the document read and live as long as it.

@@ -1,13 +1,17 @@
 #include "shared/views/app_shell.h"
 
 #include "core/navigation/app_routes.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {
 
 AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
                    const ScreenRegistry& screens, QObject* parent)
-    : QObject(parent), router_(std::move(router)), pages_(router_.get()) {
+    : QObject(parent),
+      router_(std::move(router)),
+      pages_(router_.get()),
+      snackHost_(container.read(snackHostProvider)) {
     for (const ScreenRegistration* screen : screens.shellTabs()) {
         destinations_.push_back({screen->tab->label, screen->tab->icon, screen->path});
     }
@@ -21,7 +25,13 @@ AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
     }
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell() {
+    snackHost_->setBottomInset(0);
+}
+
+void AppShell::setBottomChrome(qreal height) {
+    snackHost_->setBottomInset(height);
+}
 
 void AppShell::follow() {
     // The shell's own location: a page pushed over the whole shell (the

@@ -7,6 +7,7 @@
 #include "features/library/presentation/add_tracks_picker_model.h"
 #include "features/library/presentation/library_screen_model.h"
 #include "features/library/presentation/playlist_detail_model.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune::test {
 namespace {
@@ -44,7 +45,8 @@ public:
         router->go(QStringLiteral("/library"));
         model = std::make_unique<LibraryScreenModel>(
             PageContext{*container, router, {}, QStringLiteral("/library")});
-        spy = std::make_unique<QSignalSpy>(model.get(), &LibraryScreenModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         processUntil([&] { return model->favorites()->hasData(); }, 2s);
     }
     void TearDown() override {
@@ -152,7 +154,8 @@ public:
                         router,
                         {{QStringLiteral("id"), QStringLiteral("p1")}},
                         router->location()});
-        spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         processUntil([&] { return model->state()->hasData(); }, 2s);
     }
     // The same page over a playlist the server holds in `served`: each fetch
@@ -169,7 +172,8 @@ public:
         };
         model = std::make_unique<PlaylistDetailModel>(
             PageContext{*container, router, {{QStringLiteral("id"), QStringLiteral("p1")}}, {}});
-        spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         clock->advance(100ms);
         processUntil([&] { return model->state()->hasData(); }, 2s);
     }

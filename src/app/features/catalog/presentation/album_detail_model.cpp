@@ -91,12 +91,7 @@ void AlbumDetailModel::openTrackMenu(int index, QPointF position) {
                 playTracks(self->container_, list, index);
             }
         },
-        position,
-        [self](const QString& message, int durationMs) {
-            if (self) {
-                Q_EMIT self->snackRequested(message, durationMs);
-            }
-        });
+        position);
 }
 
 }  // namespace vorelune

@@ -147,12 +147,7 @@ void CatalogScreenModel::openTrackMenu(int index, QPointF position) {
                 playTracks(self->container_, list, index);
             }
         },
-        position,
-        [self](const QString& message, int durationMs) {
-            if (self) {
-                Q_EMIT self->snackRequested(message, durationMs);
-            }
-        });
+        position);
 }
 
 }  // namespace vorelune

@@ -13,6 +13,7 @@
 #include "features/library/providers/playlists_providers.h"
 #include "features/library/providers/track_menu_launch.h"
 #include "features/player/providers/play_tracks.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
@@ -149,10 +150,7 @@ void LibraryScreenModel::openFavoriteMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, list.at(index),
-        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
 void LibraryScreenModel::openPlaylist(const QString& id) {
@@ -180,7 +178,7 @@ QCoro::Task<> LibraryScreenModel::createPlaylist() {
     } catch (const std::exception& failure) {
         qCInfo(libraryScreenLog) << "playlist not created:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(createFailedMessage(), kFailureMs);
+            postSnack(container_, createFailedMessage(), kFailureMs);
         }
     }
 }

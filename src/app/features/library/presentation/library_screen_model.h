@@ -88,7 +88,6 @@ Q_SIGNALS:
     void currentTabChanged();
     void favoritesChanged();
     void playlistsChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     void followTab();

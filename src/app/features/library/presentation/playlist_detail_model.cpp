@@ -15,6 +15,7 @@
 #include "features/library/providers/playlists_providers.h"
 #include "features/library/providers/track_menu_launch.h"
 #include "features/player/providers/play_tracks.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
@@ -88,10 +89,7 @@ void PlaylistDetailModel::openMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, list.at(index),
-        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
 void PlaylistDetailModel::requestRename() {
@@ -126,7 +124,7 @@ QCoro::Task<> PlaylistDetailModel::rename() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "playlist not renamed:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(renameFailedMessage(), kFailureMs);
+            postSnack(container_, renameFailedMessage(), kFailureMs);
         }
     }
 }
@@ -146,7 +144,7 @@ QCoro::Task<> PlaylistDetailModel::deletePlaylist() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "playlist not deleted:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(deleteFailedMessage(), kFailureMs);
+            postSnack(container_, deleteFailedMessage(), kFailureMs);
         }
         co_return;
     }
@@ -172,7 +170,7 @@ QCoro::Task<> PlaylistDetailModel::removeTrack(int index) {
         qCInfo(playlistScreenLog) << "track not removed:" << failure.what();
         if (self) {
             removals_.remove(trackId);
-            Q_EMIT snackRequested(removeFailedMessage(), kFailureMs);
+            postSnack(container_, removeFailedMessage(), kFailureMs);
         }
         co_return;
     }
@@ -233,7 +231,7 @@ QCoro::Task<bool> PlaylistDetailModel::pickAndAddTracks() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "tracks not added:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(addFailedMessage(), kFailureMs);
+            postSnack(container_, addFailedMessage(), kFailureMs);
         }
         co_return false;
     }

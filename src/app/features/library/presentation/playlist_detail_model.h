@@ -94,7 +94,6 @@ public:
 Q_SIGNALS:
     void changed();
     void addingTracksChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     enum class Adding { none, running, awaitingList };

@@ -114,10 +114,7 @@ void SearchScreenModel::openMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, shown.at(index),
-        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
 }  // namespace vorelune

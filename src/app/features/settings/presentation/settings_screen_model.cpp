@@ -17,6 +17,7 @@
 #include "core/utils/package_info.h"
 #include "core/utils/url_launcher.h"
 #include "shared/views/shortcuts_dialog.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/update_actions.h"
 
 namespace vorelune {
@@ -168,7 +169,7 @@ QCoro::Task<> SettingsScreenModel::saveServerUrl() {
         router->goNamed(QStringLiteral("login"));
         co_return;
     }
-    Q_EMIT snackRequested(serverSavedMessage(), kServerSavedSnackMs);
+    postSnack(container_, serverSavedMessage(), kServerSavedSnackMs);
 }
 
 QCoro::Task<> SettingsScreenModel::logout() {

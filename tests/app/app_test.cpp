@@ -170,6 +170,9 @@ TEST_F(RootViewTest, TheWindowSnackBarShowsWhatIsPostedOverAnyPage) {
     app.routerView()->router()->go(QStringLiteral("/settings"));
     app.snackHost()->post(QStringLiteral("Lecture impossible : essai."), 300);
     EXPECT_TRUE(bar->isVisible());
+    // Clear of what the shell's frame covers at the bottom.
+    const qreal bottom = bar->mapToScene(QPointF(0, bar->height())).y();
+    EXPECT_LE(bottom, root.view->height() - app.snackHost()->bottomInset() - 24 + 0.5);
     QQuickItem* label = bar->childItems().value(0);
     ASSERT_TRUE(label);
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);

@@ -67,8 +67,8 @@ Item {
         retry: () => page.model.retry()
     }
 
-    // One scrolling column: the playlist's head, then its tracks.
-    Flickable {
+    // One scrolling list: the playlist's head, then its tracks.
+    TrackList {
         id: list
         objectName: "playlistTracks"
         anchors.top: bar.bottom
@@ -76,17 +76,21 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: page.model.state.hasData
-        clip: true
-        contentWidth: width
-        contentHeight: content.implicitHeight + 16
-        ScrollBar.vertical: ScrollBar {}
+        model: page.model.tracks
+        removable: true
+        onPlayRequested: index => page.model.play(index)
+        onMenuRequested: (index, position) => page.model.openMenu(index, position.x, position.y)
+        onRemoveRequested: index => page.model.requestRemoveTrack(index)
 
-        ColumnLayout {
-            id: content
-            x: (list.width - width) / 2
-            width: Math.min(980, list.width) - 32
-            spacing: 8
+        header: Item {
+            width: list.width
+            height: content.implicitHeight
 
+            ColumnLayout {
+                id: content
+                x: (parent.width - width) / 2
+                width: Math.min(980, list.width - 32)
+                spacing: 8
 
                 Text {
                     objectName: "playlistName"
@@ -162,22 +166,6 @@ Item {
                     Accessible.name: text
                 }
                 Item { implicitHeight: 8 }
-            Repeater {
-                model: page.model.tracks
-                delegate: TrackListTile {
-                    required property int index
-                    required title
-                    required artist
-                    required durationText
-                    required coverFile
-                    required coverUrl
-
-                    Layout.fillWidth: true
-                    removable: true
-                    onTapped: page.model.play(index)
-                    onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-                    onRemoveRequested: page.model.requestRemoveTrack(index)
-                }
             }
         }
     }

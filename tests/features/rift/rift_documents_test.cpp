@@ -86,8 +86,8 @@ TEST(RiftDocuments, StateDocumentFollowsThePublishedPlayback) {
     playing.updatePosition = std::chrono::milliseconds(59999);
     playing.repeatMode = RepeatMode::group;
     playing.shuffleMode = ShuffleMode::group;
-    const Json state = _buildRiftState(MediaItem{.id = "t2"}, playing,
-                                       {MediaItem{.id = "t1"}, MediaItem{.id = "t2"}}, "host");
+    const OrderedJson state = _buildRiftState(
+        MediaItem{.id = "t2"}, playing, {MediaItem{.id = "t1"}, MediaItem{.id = "t2"}}, "host");
     EXPECT_EQ(state.dump(),
               R"({"session":{"host":true},"playback":{"track_id":"t2","position_seconds":59,)"
               R"("is_playing":true,"repeat":"group","shuffle":true},"queue":["t1","t2"],)"
@@ -104,7 +104,7 @@ TEST(RiftDocuments, StateDocumentFollowsThePublishedPlayback) {
         PlaybackState s;
         s.repeatMode = m.repeat;
         s.shuffleMode = m.shuffle;
-        const Json written = _buildRiftState(nullopt, s, {}, "listener");
+        const OrderedJson written = _buildRiftState(nullopt, s, {}, "listener");
         EXPECT_EQ(written["playback"]["repeat"], m.repeatName);
         EXPECT_EQ(written["playback"]["shuffle"], m.shuffled);
         EXPECT_EQ(written["session"]["host"], false);

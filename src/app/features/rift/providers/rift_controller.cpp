@@ -321,8 +321,8 @@ QCoro::Task<> CastController::syncPlaybackState() {
     std::exception_ptr failure;
     try {
         const std::shared_ptr<VoreluneAudioHandler> handler = ref().read(audioHandlerProvider);
-        Json document = _buildRiftState(handler->mediaItem(), handler->playbackState(),
-                                        handler->queue(), state().role);
+        OrderedJson document = _buildRiftState(handler->mediaItem(), handler->playbackState(),
+                                               handler->queue(), state().role);
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         co_await repository->updateSession(sessionId, _deviceId(), std::move(document),
                                            version + 1);

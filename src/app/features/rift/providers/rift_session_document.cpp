@@ -165,18 +165,18 @@ RepeatMode _repeatFromString(const std::string& text) {
     return RepeatMode::none;
 }
 
-Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
-                     const QList<MediaItem>& queue, const std::optional<QString>& role) {
-    Json ids = Json::array();
+OrderedJson _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                            const QList<MediaItem>& queue, const std::optional<QString>& role) {
+    OrderedJson ids = OrderedJson::array();
     for (const MediaItem& item : queue) {
         ids.push_back(item.id.toStdString());
     }
     // Microseconds to milliseconds to seconds, truncated at each step.
     const qint64 seconds = playback.updatePosition.count() / 1000;
-    Json state = Json::object();
-    state["session"] = Json{{"host", role == QString::fromLatin1(kRiftHostRole)}};
-    Json body = Json::object();
-    body["track_id"] = current ? Json(current->id.toStdString()) : Json(nullptr);
+    OrderedJson state = OrderedJson::object();
+    state["session"] = OrderedJson{{"host", role == QString::fromLatin1(kRiftHostRole)}};
+    OrderedJson body = OrderedJson::object();
+    body["track_id"] = current ? OrderedJson(current->id.toStdString()) : OrderedJson(nullptr);
     body["position_seconds"] = seconds;
     body["is_playing"] = playback.playing;
     body["repeat"] = repeatName(playback.repeatMode).toStdString();

@@ -58,7 +58,7 @@ RepeatMode _repeatFromString(const std::string& text);
 
 // The state document this device writes, from what the audio handler
 // publishes and the role held.
-Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
-                     const QList<MediaItem>& queue, const std::optional<QString>& role);
+OrderedJson _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                            const QList<MediaItem>& queue, const std::optional<QString>& role);
 
 }  // namespace vorelune

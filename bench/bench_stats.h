@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <algorithm>
 #include <vector>
 
@@ -14,6 +16,29 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A memory figure of this process from /proc/self/status, in MB: `field` is
+// the line's name with its colon ("VmRSS:", "VmHWM:"). -1 when unreadable.
+inline double processStatusMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Resident memory now, and its peak so far.
+inline double residentMb() {
+    return processStatusMb("VmRSS:");
+}
+inline double peakRssMb() {
+    return processStatusMb("VmHWM:");
 }
 
 }  // namespace vorelune::bench

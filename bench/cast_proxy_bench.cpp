@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench_stats.h"
 #include "core/utils/random.h"
 #include "platform/cast/cast_media_proxy_server.h"
 #include "streaming_server.h"
@@ -64,19 +65,6 @@ private:
     QByteArray head_;
     bool headSeen_ = false;
 };
-
-double statusMb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(qstrlen(field)).trimmed().split(' ').front().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
 
 // Starts the peak over from the current resident size (Linux 4.0 and later).
 void resetPeak() {
@@ -148,11 +136,11 @@ void BM_CastProxyThroughput(benchmark::State& state) {
         // slower whichever way it goes.
         fetch(QStringLiteral("127.0.0.1"), upstream->port(), "/stream/7");
         const Fetched direct = fetch(QStringLiteral("127.0.0.1"), upstream->port(), "/stream/7");
-        figures.baselineMb = statusMb("VmRSS:");
+        figures.baselineMb = residentMb();
         resetPeak();
         const Fetched proxied =
             fetch(local.host(), proxy.port(), local.path(QUrl::FullyEncoded).toLatin1());
-        figures.peakMb = statusMb("VmHWM:");
+        figures.peakMb = peakRssMb();
         figures.directMbps = static_cast<double>(direct.bytes) / 1e6 / direct.seconds;
         figures.proxiedMbps = static_cast<double>(proxied.bytes) / 1e6 / proxied.seconds;
         figures.complete = direct.bytes == kSize && proxied.bytes == kSize;

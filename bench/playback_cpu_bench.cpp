@@ -36,6 +36,7 @@
 
 #include "app.h"
 #include "app_screens.h"
+#include "bench_stats.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/player.h"
 #include "core/audio/vorelune_audio_handler.h"
@@ -87,20 +88,6 @@ void runUntil(std::chrono::milliseconds span, const Sender* sender, Signal signa
         });
     }
     loop.exec();
-}
-
-// The process's resident memory in MB (VmRSS).
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 void runFor(std::chrono::milliseconds span) {
@@ -269,7 +256,7 @@ int main(int argc, char** argv) {
         seconds, playing, static_cast<double>(played.count()) / 1000);
     std::printf("frames drawn: %.1f per second, for %.1f position updates per second\n",
                 frames / seconds, positions / seconds);
-    std::printf("resident memory: %.0f MB\n", residentMb());
+    std::printf("resident memory: %.0f MB\n", vorelune::bench::residentMb());
     std::fflush(stdout);
     view.reset();
     return 0;

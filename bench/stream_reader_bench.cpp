@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_stats.h"
 #include "core/http/http_client.h"
 #include "platform/http_stream_reader.h"
 #include "platform/loop_mailbox.h"
@@ -24,19 +25,6 @@ namespace {
 
 using namespace vorelune;
 using namespace vorelune::bench;
-
-double peakRssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
 
 bool measure(const QByteArray& block, qint64 megabytes) {
     const qint64 size = megabytes * 1000 * 1000;
@@ -129,18 +117,5 @@ bool measure(const QByteArray& block, qint64 megabytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(QByteArray(argv[i]).toLongLong());
-    }
-    if (sizes.empty()) {
-        sizes = {20, 200};
-    }
-    const QByteArray block = generatedBlock();
-    std::printf("peak resident memory before any stream (VmHWM): %.1f MB\n", peakRssMb());
-    bool ok = true;
-    for (const qint64 megabytes : sizes) {
-        ok = measure(block, megabytes) && ok;
-    }
-    return ok ? 0 : 1;
+    return measureSizes(argc, argv, "stream", measure);
 }

@@ -9,7 +9,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
+
+#include "bench_stats.h"
 
 namespace vorelune::bench {
 
@@ -28,6 +32,27 @@ inline QByteArray generatedBlock() {
         block[i] = static_cast<char>(x & 0xff);
     }
     return block;
+}
+
+// The body of a transfer benchmark's main: one `measure(block, megabytes)` per
+// size in MB on the command line (20 and 200 without any), after the peak
+// resident memory before any `what`. 0 when every one passed.
+inline int measureSizes(int argc, char** argv, const char* what,
+                        bool (*measure)(const QByteArray& block, qint64 megabytes)) {
+    std::vector<qint64> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(QByteArray(argv[i]).toLongLong());
+    }
+    if (sizes.empty()) {
+        sizes = {20, 200};
+    }
+    const QByteArray block = generatedBlock();
+    std::printf("peak resident memory before any %s (VmHWM): %.1f MB\n", what, peakRssMb());
+    bool ok = true;
+    for (const qint64 megabytes : sizes) {
+        ok = measure(block, megabytes) && ok;
+    }
+    return ok ? 0 : 1;
 }
 
 // One HTTP/1.1 answer of `size` bytes (the block repeated) per connection,

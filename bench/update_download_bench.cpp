@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_stats.h"
 #include "core/update/update_checker.h"
 #include "streaming_server.h"
 
@@ -37,20 +38,6 @@ QString digestOf(const QByteArray& block, qint64 size) {
         hash.addData(QByteArrayView(block).first(std::min(left, kBlock)));
     }
     return QString::fromLatin1(hash.result().toHex());
-}
-
-// Peak resident memory of the process so far, in MB.
-double peakRssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 template <typename T>
@@ -142,18 +129,5 @@ bool measure(const QByteArray& block, qint64 megabytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(QByteArray(argv[i]).toLongLong());
-    }
-    if (sizes.empty()) {
-        sizes = {20, 200};
-    }
-    const QByteArray block = generatedBlock();
-    std::printf("peak resident memory before any download (VmHWM): %.1f MB\n", peakRssMb());
-    bool ok = true;
-    for (const qint64 megabytes : sizes) {
-        ok = measure(block, megabytes) && ok;
-    }
-    return ok ? 0 : 1;
+    return measureSizes(argc, argv, "download", measure);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/http/json_body.h"
-#include "features/cast/providers/rift_session_document.h"
+#include "features/rift/providers/rift_session_document.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!session || !session->is_object()) {
         return 0;
     }
-    (void)_sessionTrackId(*session);  // never throws
+    (void)sessionTrackId(*session);  // never throws
     try {
         (void)_readMyRole(&*session);
         (void)_readSessionCode(&*session);

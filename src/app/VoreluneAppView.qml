@@ -60,15 +60,16 @@ Item {
         color: root.app.accentColor
     }
 
-    // The window's snack bar: messages from anywhere in the app (a failed
-    // play command), over whatever page is shown and clear of the player bar.
+    // The window's snack bar: every message of the app (a failed play
+    // command, a playlist not renamed), over whatever page is shown and above
+    // what the shell's frame covers at the bottom.
     SnackBar {
         id: windowSnack
         objectName: "windowSnackBar"
         z: 1
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 112
+        anchors.bottomMargin: 24 + root.app.snackHost.bottomInset
     }
     Connections {
         target: root.app.snackHost

@@ -10,12 +10,12 @@
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
-#include "features/cast/providers/cast_provider.h"
 #include "features/player/providers/playback_failure_notice.h"
+#include "features/rift/providers/rift_controller.h"
 
 namespace vorelune {
 
-bool _isDevServer(const QString& serverUrl) {
+bool isDevServer(const QString& serverUrl) {
     QString text = serverUrl.trimmed();
     if (text.isEmpty()) {
         return false;
@@ -87,7 +87,7 @@ void VoreluneApp::rebuild() {
     const auto settings = container_.read(settingsRepositoryProvider);
     // The ribbon follows the stored server URL whenever the root rebuilds; a
     // change of the URL alone does not rebuild it.
-    devServer_ = _isDevServer(settings->serverUrl());
+    devServer_ = isDevServer(settings->serverUrl());
     const ThemeMode mode = container_.read(themeModeProvider);
     themeMode_ = static_cast<int>(mode);
     palette_ = container_.read(themeControllerProvider);

@@ -24,7 +24,7 @@ namespace vorelune {
 
 // Whether a server URL designates a development server: its host is the
 // development host of the build, "localhost" or "127.0.0.1".
-bool _isDevServer(const QString& serverUrl);
+bool isDevServer(const QString& serverUrl);
 
 // The root of the app: binds the theme and the development ribbon to the
 // window, shows the router's pages, and keeps the background services alive

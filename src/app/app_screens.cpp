@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/navigation/app_routes.h"
 #include "features/auth/presentation/auth_screens.h"
 #include "features/bootstrap/presentation/bootstrap_screens.h"
 #include "features/catalog/presentation/catalog_screens.h"

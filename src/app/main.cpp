@@ -16,6 +16,7 @@
 #include "core/audio/player.h"
 #include "core/cast/cast_client.h"
 #include "core/images/cover_image_cache.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/utils/clock_provider.h"
@@ -105,7 +106,7 @@ DesktopControlsBridge::ArtFiles desktopArtFiles(di::Container& container,
     }
     const QString directory =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/mpris");
-    CoverHeadersRule headers = streamHeadersRule(std::move(settings));
+    CoverHeadersRule headers = sessionHeadersRule(std::move(settings));
     return [covers, headers, directory](QUrl url) {
         return coverAsLocalFile(covers, headers, directory, std::move(url));
     };
@@ -178,7 +179,7 @@ QCoro::Task<> appMain(ViewController& controller) {
     if (auto* covers = controller.registry().find<NetworkCoverImageCache>(plugins::kCoverImages)) {
         covers->setMemoryCache(&controller.imageCache());
         CoverImageProvider::install(controller.engine(), covers,
-                                    streamHeadersRule(runtime->settings));
+                                    sessionHeadersRule(runtime->settings));
         TrackArtworkContext::bind(controller.engine(), *runtime->container);
     }
 

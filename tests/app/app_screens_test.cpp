@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/di/container.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
@@ -105,7 +105,7 @@ TEST_F(ScreenReachTest, EachScreenIsShownByPathAndByNameAndIsATabOnlyWhenItSaysS
         if (screen->tab) {
             EXPECT_EQ(screen->tab->label, QString::fromUtf8(c.tab));
             // Its destination lights up on its own route.
-            EXPECT_EQ(AppShell::_indexFromLocation(screen->path), screen->tab->index);
+            EXPECT_EQ(AppShell::indexFromLocation(screen->path), screen->tab->index);
         }
     }
     for (const ScreenRegistration* tab : tabs) {

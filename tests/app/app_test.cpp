@@ -51,11 +51,11 @@ TEST(IsDevServerTest, MatchesOnlyTheDevelopmentHosts) {
         {"::::", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_isDevServer(QString::fromUtf8(c.url)), c.dev) << c.url;
+        EXPECT_EQ(isDevServer(QString::fromUtf8(c.url)), c.dev) << c.url;
     }
-    EXPECT_TRUE(_isDevServer(devHost));
-    EXPECT_TRUE(_isDevServer(QStringLiteral("https://") + devHost.toUpper() + QStringLiteral("/")));
-    EXPECT_FALSE(_isDevServer(QStringLiteral("https://x") + devHost));
+    EXPECT_TRUE(isDevServer(devHost));
+    EXPECT_TRUE(isDevServer(QStringLiteral("https://") + devHost.toUpper() + QStringLiteral("/")));
+    EXPECT_FALSE(isDevServer(QStringLiteral("https://x") + devHost));
 }
 
 TEST(RootProvidersTest, FailWithTheirMessageWhenNotOverridden) {
@@ -133,7 +133,7 @@ TEST_F(RootViewTest, DefaultServerIsNotADevelopmentServerAndThemeIsDark) {
     auto settings = settingsWith(QString(), QString());
     di::Container container(test::screenOverrides(settings));
     VoreluneApp app(container, appScreens());
-    EXPECT_EQ(app.devServer(), _isDevServer(QString::fromLatin1(build::kDefaultServerUrl)));
+    EXPECT_EQ(app.devServer(), isDevServer(QString::fromLatin1(build::kDefaultServerUrl)));
     EXPECT_EQ(app.themeMode(), 1);
 }
 
@@ -170,6 +170,9 @@ TEST_F(RootViewTest, TheWindowSnackBarShowsWhatIsPostedOverAnyPage) {
     app.routerView()->router()->go(QStringLiteral("/settings"));
     app.snackHost()->post(QStringLiteral("Lecture impossible : essai."), 300);
     EXPECT_TRUE(bar->isVisible());
+    // Clear of what the shell's frame covers at the bottom.
+    const qreal bottom = bar->mapToScene(QPointF(0, bar->height())).y();
+    EXPECT_LE(bottom, root.view->height() - app.snackHost()->bottomInset() - 24 + 0.5);
     QQuickItem* label = bar->childItems().value(0);
     ASSERT_TRUE(label);
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);

@@ -16,7 +16,7 @@
 #include "app.h"
 #include "app_screens.h"
 #include "core/api/api_exception.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"

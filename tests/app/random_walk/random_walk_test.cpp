@@ -28,6 +28,7 @@
 #include "app/app_flow_fixture.h"
 #include "core/audio/player.h"
 #include "core/images/cover_image_cache.h"
+#include "core/session/bearer_rule.h"
 #include "platform/cover_image_provider.h"
 #include "platform/cover_network_cache.h"
 #include "platform/image_memory_cache.h"
@@ -277,7 +278,7 @@ struct WalkWindow {
     WalkWindow(VoreluneApp& app, di::Container& container, NetworkCoverImageCache& covers,
                std::shared_ptr<SettingsRepository> settings, QSize size) {
         test::prepareEngine(engine);
-        CoverImageProvider::install(engine, &covers, streamHeadersRule(std::move(settings)));
+        CoverImageProvider::install(engine, &covers, sessionHeadersRule(std::move(settings)));
         TrackArtworkContext::bind(engine, container);
         window.resize(size);
         view = test::showAppView(engine, window, app);

@@ -51,26 +51,26 @@ TEST_F(AudioPlayerTest, NextAndPreviousFollowPlayOrderAndLoopMode) {
     struct Case {
         const char* name;
         bool shuffle;
-        LoopMode loop;
+        RepeatMode loop;
         int position;
         int next;
         int previous;
     };
     const Case cases[] = {
-        {"in order, middle", false, LoopMode::off, 1, 2, 0},
-        {"in order, first, loop off", false, LoopMode::off, 0, 1, -1},
-        {"in order, last, loop off", false, LoopMode::off, 3, -1, 2},
-        {"in order, last, loop all wraps", false, LoopMode::all, 3, 0, 2},
-        {"in order, first, loop all wraps", false, LoopMode::all, 0, 1, 3},
-        {"in order, loop one stays", false, LoopMode::one, 2, 2, 2},
-        {"shuffled, first, loop off", true, LoopMode::off, 0, 1, -1},
-        {"shuffled, last, loop off", true, LoopMode::off, 3, -1, 2},
-        {"shuffled, last, loop all wraps", true, LoopMode::all, 3, 0, 2},
-        {"shuffled, loop one stays", true, LoopMode::one, 1, 1, 1},
+        {"in order, middle", false, RepeatMode::none, 1, 2, 0},
+        {"in order, first, loop off", false, RepeatMode::none, 0, 1, -1},
+        {"in order, last, loop off", false, RepeatMode::none, 3, -1, 2},
+        {"in order, last, loop all wraps", false, RepeatMode::all, 3, 0, 2},
+        {"in order, first, loop all wraps", false, RepeatMode::all, 0, 1, 3},
+        {"in order, loop one stays", false, RepeatMode::one, 2, 2, 2},
+        {"shuffled, first, loop off", true, RepeatMode::none, 0, 1, -1},
+        {"shuffled, last, loop off", true, RepeatMode::none, 3, -1, 2},
+        {"shuffled, last, loop all wraps", true, RepeatMode::all, 3, 0, 2},
+        {"shuffled, loop one stays", true, RepeatMode::one, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        player->setLoopMode(LoopMode::off);
+        player->setRepeatMode(RepeatMode::none);
         player->setShuffleModeEnabled(false);
         loadQueue(4, 0);
         player->setShuffleModeEnabled(c.shuffle);
@@ -78,7 +78,7 @@ TEST_F(AudioPlayerTest, NextAndPreviousFollowPlayOrderAndLoopMode) {
         for (int i = 0; i < c.position; ++i) {
             player->seekToNext();
         }
-        player->setLoopMode(c.loop);
+        player->setRepeatMode(c.loop);
         ASSERT_EQ(player->currentIndex(), order[c.position]);
 
         EXPECT_EQ(player->hasNext(), c.next >= 0);
@@ -197,7 +197,7 @@ TEST_F(AudioPlayerTest, AStreamThatBreaksOffLeavesAStateTheNextCommandStartsFrom
 
     // With loop one, a skip after a failure opens the item instead of seeking
     // in nothing.
-    player->setLoopMode(LoopMode::one);
+    player->setRepeatMode(RepeatMode::one);
     engine->emitFailed();
     player->seekToNext();
     EXPECT_EQ(engine->loads().size(), 3);

@@ -4,6 +4,7 @@
 
 #include "core/audio/audio_handler_provider.h"
 #include "core/di/container.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository_provider.h"
 #include "support/async.h"
 #include "support/fake_audio_engine.h"
@@ -160,7 +161,7 @@ TEST_F(PlayerTest, StreamHeadersAreTheCurrentBearerForTheServerOnly) {
     EXPECT_EQ(engine->currentHeaders(), (MediaHeaders{{"Authorization", "Bearer tok-2"}}));
 
     // Same host on another port or scheme is another origin.
-    const MediaHeadersRule rule = streamHeadersRule(settings);
+    const MediaHeadersRule rule = sessionHeadersRule(settings);
     EXPECT_TRUE(rule(QUrl("https://music.example:8443/s")).isEmpty());
     EXPECT_TRUE(rule(QUrl("http://music.example/s")).isEmpty());
     EXPECT_FALSE(rule(QUrl("https://MUSIC.example:443/s")).isEmpty());

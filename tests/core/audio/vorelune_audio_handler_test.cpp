@@ -96,15 +96,15 @@ TEST_F(AudioHandlerTest, ShuffleAndRepeatModesMapToThePlayerAndBack) {
     loadQueue(3, 0);
     struct RepeatCase {
         RepeatMode given;
-        LoopMode loop;
+        RepeatMode loop;
         RepeatMode published;
     };
-    for (const RepeatCase& c : {RepeatCase{RepeatMode::one, LoopMode::one, RepeatMode::one},
-                                {RepeatMode::group, LoopMode::all, RepeatMode::all},
-                                {RepeatMode::all, LoopMode::all, RepeatMode::all},
-                                {RepeatMode::none, LoopMode::off, RepeatMode::none}}) {
+    for (const RepeatCase& c : {RepeatCase{RepeatMode::one, RepeatMode::one, RepeatMode::one},
+                                {RepeatMode::group, RepeatMode::all, RepeatMode::all},
+                                {RepeatMode::all, RepeatMode::all, RepeatMode::all},
+                                {RepeatMode::none, RepeatMode::none, RepeatMode::none}}) {
         test::await(handler->setRepeatMode(c.given));
-        EXPECT_EQ(handler->player().loopMode(), c.loop);
+        EXPECT_EQ(handler->player().repeatMode(), c.loop);
         EXPECT_EQ(handler->playbackState().repeatMode, c.published);
     }
     struct ShuffleCase {

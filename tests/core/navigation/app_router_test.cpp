@@ -6,6 +6,7 @@
 
 #include "core/di/container.h"
 #include "core/navigation/app_router_provider.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"

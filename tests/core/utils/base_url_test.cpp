@@ -15,7 +15,7 @@ TEST(BaseUrlTest, BothNormalisersSideBySide) {
     const struct {
         QString in;
         QString client;   // _normalizeBaseUrl
-        QString refresh;  // _normalizedBaseUrl
+        QString refresh;  // trimmedBaseUrl
     } cases[] = {
         {"", fallback, "https://"},
         {"  \t", fallback, "https://"},
@@ -34,7 +34,7 @@ TEST(BaseUrlTest, BothNormalisersSideBySide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(_normalizeBaseUrl(c.in).toStdString(), c.client.toStdString());
-        EXPECT_EQ(_normalizedBaseUrl(c.in).toStdString(), c.refresh.toStdString());
+        EXPECT_EQ(trimmedBaseUrl(c.in).toStdString(), c.refresh.toStdString());
     }
 }
 

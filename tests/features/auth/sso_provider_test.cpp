@@ -400,14 +400,7 @@ TEST_F(SsoTest, AnHttpsServerCannotSendTheBrowserToAPlainHttpPage) {
     const auto identity =
         test::makeTestIdentity(QStringLiteral("127.0.0.1"), QStringLiteral("IP:127.0.0.1"));
     ASSERT_TRUE(identity) << "openssl could not make a certificate";
-    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = system;
-    trusting.addCaCertificate(identity->certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    struct Restore {
-        QSslConfiguration config;
-        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
-    } restore{system};
+    const test::TrustedForScope trust(identity->certificate);
     QString page;
     test::TlsLoopbackServer tls(*identity, [&](const QByteArray&) {
         const QByteArray body = QByteArray::fromStdString(

@@ -12,7 +12,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/di/container.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "features/catalog/providers/catalog_providers.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/navigation/app_router.h"
-#include "features/cast/rift_test_fixture.h"
+#include "core/navigation/app_routes.h"
+#include "rift_test_fixture.h"
 
 namespace vorelune::test {
 namespace {

@@ -2,10 +2,12 @@
 #include <stdexcept>
 
 #include "core/api/http_client_provider.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_checker.h"
 #include "settings_test_fixture.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 namespace {
@@ -56,7 +58,7 @@ TEST_F(SettingsScreenModelTest, TheVersionLineWaitsForTheProgramsVersion) {
 TEST_F(SettingsScreenModelTest, ABlankFieldSavesNothing) {
     open();
     const auto client = container->read(httpClientProvider);
-    QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
+    QSignalSpy snacks(container->read(snackHostProvider).get(), &SnackHost::posted);
     for (const QString& text : {QString(), QStringLiteral("   \t ")}) {
         model->setServerText(text);
         await(model->saveServerUrl());
@@ -69,7 +71,7 @@ TEST_F(SettingsScreenModelTest, ABlankFieldSavesNothing) {
 
 TEST_F(SettingsScreenModelTest, SavingStoresTheTrimmedUrlAndRebuildsTheClientEvenWhenUnchanged) {
     open();
-    QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
+    QSignalSpy snacks(container->read(snackHostProvider).get(), &SnackHost::posted);
     auto client = container->read(httpClientProvider);
 
     model->setServerText(QStringLiteral("  https://music.example:443/base  "));
@@ -124,7 +126,7 @@ TEST_F(SettingsScreenModelTest, AnAddressOnAnotherOriginSignsOutAndGoesToTheLogi
         SetUp();
         await(store.remove(QStringLiteral("token_origin")));
         open();
-        QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
+        QSignalSpy snacks(container->read(snackHostProvider).get(), &SnackHost::posted);
         const auto client = container->read(httpClientProvider);
 
         model->setServerText(QString::fromUtf8(c.text));

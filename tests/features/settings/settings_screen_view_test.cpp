@@ -3,12 +3,15 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <string_view>
 
+#include "core/navigation/app_routes.h"
 #include "core/theme/theme_provider.h"
 #include "settings_test_fixture.h"
 #include "shared/views/qml_view_helpers.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {
@@ -86,6 +89,7 @@ TEST_F(SettingsScreenViewTest, ThePageNamesItsControlsAndActsOnThem) {
         QTest::keyClick(&window, key);
     }
     EXPECT_EQ(model->serverText(), QStringLiteral(" https://music.example/pellam "));
+    QSignalSpy snacks(container->read(snackHostProvider).get(), &SnackHost::posted);
     click(control(QStringLiteral("Enregistrer")));
     ASSERT_TRUE(processUntil(
         [&] {
@@ -93,11 +97,10 @@ TEST_F(SettingsScreenViewTest, ThePageNamesItsControlsAndActsOnThem) {
                    QStringLiteral("https://music.example/pellam");
         },
         std::chrono::seconds(5)));
-    QQuickItem* snack = test::findItem(view.get(), QStringLiteral("snackBar"));
-    ASSERT_TRUE(snack);
-    EXPECT_TRUE(snack->isVisible());
-    EXPECT_EQ(snack->property("timeoutMs").toInt(), 4000);
-    EXPECT_TRUE(control(QStringLiteral("Serveur Pellam mis à jour.")));
+    // The window's snack bar says so.
+    ASSERT_TRUE(processUntil([&] { return snacks.count() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Serveur Pellam mis à jour."));
+    EXPECT_EQ(snacks.at(0).at(1).toInt(), 4000);
 
     // A chip selects its mode and shows itself selected.
     QQuickItem* light = control(QStringLiteral("Clair"));

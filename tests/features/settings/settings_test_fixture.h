@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/navigation/app_router.h"
 #include "core/navigation/app_router_provider.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"

@@ -355,14 +355,7 @@ TEST_F(MpvAudioEngineTest, TlsStreamsNeedATrustedCertificate) {
     EXPECT_EQ(engine->state(), EngineState::idle);
 
     // Trusted, such a server gets the request and its token...
-    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = system;
-    trusting.addCaCertificate(identity->certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    struct Restore {
-        QSslConfiguration config;
-        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
-    } restore{system};
+    const test::TrustedForScope trust(identity->certificate);
     // (another port: Qt keeps the refused connection's settings for its origin)
     test::TlsLoopbackServer trusted(*identity, answer);
     recorder.failures.clear();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/audio/player.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository.h"
 #include "core/utils/clock.h"
 #include "platform/cover_network_cache.h"
@@ -113,7 +114,7 @@ struct CoverCacheFixture {
     void setToken(const QString& token) { store.seed(QStringLiteral("auth_token"), token); }
     // A new cache over the same folder: the app after a restart.
     void restart() { cache = std::make_unique<NetworkCoverImageCache>(folder.path()); }
-    CoverHeadersRule rule() const { return streamHeadersRule(settings); }
+    CoverHeadersRule rule() const { return sessionHeadersRule(settings); }
 
     LoopbackServer server;
     FakePreferencesStore store;

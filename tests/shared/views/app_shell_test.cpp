@@ -4,7 +4,7 @@
 
 #include "app_screens.h"
 #include "core/di/container.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {
@@ -27,7 +27,7 @@ TEST(AppShellTest, IndexFromLocationLightsTheRightDestination) {
         {"/login", 0},
     };
     for (const auto& [path, index] : cases) {
-        EXPECT_EQ(AppShell::_indexFromLocation(QString::fromLatin1(path)), index) << path;
+        EXPECT_EQ(AppShell::indexFromLocation(QString::fromLatin1(path)), index) << path;
     }
 }
 
@@ -44,12 +44,12 @@ TEST(AppShellTest, FollowsTheShellLocationAndNavigatesToDestinations) {
 
     const char* routes[] = {"/home", "/catalog", "/player", "/rift", "/settings"};
     for (int i = 0; i < 5; ++i) {
-        shell._navigate(i);
+        shell.navigate(i);
         EXPECT_EQ(router->location(), QString::fromLatin1(routes[i]));
         EXPECT_EQ(shell.selectedIndex(), i);
         EXPECT_EQ(shell.showMiniPlayer(), i != 2);
     }
-    shell._navigate(7);  // out of range: nothing
+    shell.navigate(7);  // out of range: nothing
     EXPECT_EQ(router->location(), QStringLiteral("/settings"));
 
     router->go(QStringLiteral("/library/playlist/3"));

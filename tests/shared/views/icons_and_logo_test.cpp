@@ -75,7 +75,7 @@ TEST(TintedImageProviderTest, LogoKeepsItsShapeInTheGivenColour) {
     // A theme that keeps changing colour does not pile up tinted copies.
     for (int i = 0; i < 100; ++i) {
         TintedImageProvider::tinted(QStringLiteral("logo"), QColor(i, 0x8B, 0xFA));
-        ASSERT_LE(TintedImageProvider::_cachedCount(), 16);
+        ASSERT_LE(TintedImageProvider::cachedCount(), 16);
     }
     // Only bundled images are served.
     EXPECT_TRUE(

@@ -7,6 +7,7 @@
 #include "core/audio/player.h"
 #include "core/di/container.h"
 #include "core/images/cover_image_cache.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "platform/cover_image_provider.h"
@@ -87,7 +88,7 @@ protected:
                 std::shared_ptr<CoverImageCache>(cache.get(), [](CoverImageCache*) {}))});
         engine = std::make_unique<QQmlEngine>();
         test::prepareEngine(*engine);
-        CoverImageProvider::install(*engine, cache.get(), streamHeadersRule(settings));
+        CoverImageProvider::install(*engine, cache.get(), sessionHeadersRule(settings));
         window.resize(300, 300);
         window.show();
     }

@@ -106,7 +106,8 @@ TEST(UpdateDownloadDialogTextTest, WritesMebibytesWithOneDecimalAndAPoint) {
         {12'897'484, "12.3"}, {47'815'066, "45.6"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UpdateDownloadDialogModel::_mib(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+        EXPECT_EQ(UpdateDownloadDialogModel::formatMib(c.bytes), QString::fromLatin1(c.text))
+            << c.bytes;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "core/api/request_flags.h"
 #include "core/http/http_client.h"
 #include "core/http/http_log.h"
-#include "core/utils/url_origin.h"
+#include "core/session/bearer_rule.h"
 
 namespace vorelune {
 
@@ -30,27 +30,9 @@ bool AuthRefreshInterceptor::_isAuthRoute(const RequestOptions& request) {
            path == QLatin1String("/api/auth/session") || path.startsWith(kAppsSsoPrefix);
 }
 
-bool AuthRefreshInterceptor::isConfiguredOrigin(const QUrl& url) const {
-    const QString& baseUrl = client_.options().baseUrl;
-    if (baseUrl.isEmpty()) {
-        return false;
-    }
-    return sameOrigin(QUrl(baseUrl, QUrl::TolerantMode), url);
-}
-
 void AuthRefreshInterceptor::_setAuthorization(RequestOptions& request) const {
-    const QUrl url = request.uri();
-    std::optional<QString> token;
-    try {
-        // The token's own origin decides, not only the client's base URL: a
-        // client built for a new server address must not carry the old
-        // server's session there.
-        token = settings_->authTokenFor(url);
-    } catch (const std::exception&) {
-        qCWarning(lcHttp) << "stored access token is unreadable";
-    }
-    if (token && isConfiguredOrigin(url)) {
-        request.headers.set("Authorization", "Bearer " + token->toUtf8());
+    if (const std::optional<QByteArray> bearer = sessionAuthorization(*settings_, request.uri())) {
+        request.headers.set("Authorization", *bearer);
     } else {
         request.headers.remove("Authorization");
     }

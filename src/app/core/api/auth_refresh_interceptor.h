@@ -33,14 +33,12 @@ public:
 
     // Sign-in and refresh endpoints: never refreshed for, their headers untouched.
     static bool _isAuthRoute(const RequestOptions& request);
-    // Sets "Authorization: Bearer <token>" from the stored token for the
-    // configured origin when the token was issued there; removes any
-    // Authorization header otherwise.
+    // Sets "Authorization: Bearer <token>" when the session's bearer rule
+    // (core/session/bearer_rule.h) allows it for the request's address;
+    // removes any Authorization header otherwise.
     void _setAuthorization(RequestOptions& request) const;
 
 private:
-    bool isConfiguredOrigin(const QUrl& url) const;
-
     HttpClient& client_;
     std::shared_ptr<SettingsRepository> settings_;
     std::shared_ptr<AuthRefreshService> refreshService_;

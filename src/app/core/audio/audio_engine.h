@@ -35,7 +35,7 @@ enum class EngineState {
 };
 
 // Decodes and plays one stream at a time, with the next one opened ahead so
-// that it follows without a gap. The audio player (queue, order, loop modes)
+// that it follows without a gap. The audio player (queue, order, repeat modes)
 // sits on top of it; the real one is libmpv (platform/), tests use a fake.
 // All on the event loop; signals are emitted from it.
 class AudioEngine : public QObject {

@@ -50,7 +50,7 @@ struct AudioPlayer::Private {
     QList<int> shuffleOrder;
     // The item the engine will move to by itself, as last given to setNext.
     std::optional<int> engineNext;
-    LoopMode loopMode = LoopMode::off;
+    RepeatMode repeatMode = RepeatMode::none;
     bool shuffle = false;
     AudioProcessingState processingState = AudioProcessingState::idle;
     bool playing = false;
@@ -96,7 +96,7 @@ struct AudioPlayer::Private {
         if (!currentIndex || sources.isEmpty()) {
             return std::nullopt;
         }
-        if (loopMode == LoopMode::one) {
+        if (repeatMode == RepeatMode::one) {
             return currentIndex;
         }
         const QList<int> list = order();
@@ -108,13 +108,13 @@ struct AudioPlayer::Private {
         if (target >= 0 && target < list.size()) {
             return list[target];
         }
-        if (loopMode == LoopMode::all) {
+        if (repeatMode == RepeatMode::all) {
             return list[(target + int(list.size())) % int(list.size())];
         }
         return std::nullopt;
     }
 
-    // Keeps the engine's follow-on stream in step with index, order and loop mode.
+    // Keeps the engine's follow-on stream in step with index, order and repeat mode.
     void updateNext() {
         engineNext = neighbour(+1);
         if (engineNext) {
@@ -397,13 +397,16 @@ bool AudioPlayer::hasPrevious() const {
     return d->neighbour(-1).has_value();
 }
 
-void AudioPlayer::setLoopMode(LoopMode mode) {
-    if (d->loopMode == mode) {
+void AudioPlayer::setRepeatMode(RepeatMode mode) {
+    if (mode == RepeatMode::group) {
+        mode = RepeatMode::all;
+    }
+    if (d->repeatMode == mode) {
         return;
     }
-    d->loopMode = mode;
+    d->repeatMode = mode;
     d->updateNext();
-    Q_EMIT loopModeChanged();
+    Q_EMIT repeatModeChanged();
 }
 
 void AudioPlayer::setShuffleModeEnabled(bool enabled) {
@@ -446,8 +449,8 @@ std::optional<int> AudioPlayer::currentIndex() const {
 QList<int> AudioPlayer::playOrder() const {
     return d->order();
 }
-LoopMode AudioPlayer::loopMode() const {
-    return d->loopMode;
+RepeatMode AudioPlayer::repeatMode() const {
+    return d->repeatMode;
 }
 bool AudioPlayer::shuffleModeEnabled() const {
     return d->shuffle;

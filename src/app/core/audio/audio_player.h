@@ -26,8 +26,6 @@ struct AudioSource {
     MediaItem tag{};
 };
 
-enum class LoopMode { off, one, all };
-
 // What the player reports after each change of its playback: the processing
 // state, the position data and the current index.
 struct PlaybackEvent {
@@ -54,7 +52,7 @@ private:
 };
 
 // The program's audio player: one source or a queue of them, played in order
-// or in a shuffle order, with loop modes, over an AudioEngine that plays one
+// or in a shuffle order, with repeat modes, over an AudioEngine that plays one
 // stream at a time (and opens the next ahead, so that a queue plays without
 // gaps). Each value it exposes has a getter and a change signal.
 class AudioPlayer : public QObject {
@@ -78,13 +76,14 @@ public:
     void pause();
     void seek(Ms position);
     // To the start of the next / previous item in play order (shuffle order
-    // while shuffle is on), following the loop mode; nothing when there is none.
+    // while shuffle is on), following the repeat mode; nothing when there is none.
     void seekToNext();
     void seekToPrevious();
     bool hasNext() const;
     bool hasPrevious() const;
 
-    void setLoopMode(LoopMode mode);
+    // `group` repeats the whole queue, as `all` does.
+    void setRepeatMode(RepeatMode mode);
     // Turning shuffle on draws a new order that starts with the current item.
     void setShuffleModeEnabled(bool enabled);
     void setSpeed(double speed);
@@ -95,7 +94,7 @@ public:
     std::optional<int> currentIndex() const;
     // The order in which the queue plays (indices into sources()).
     QList<int> playOrder() const;
-    LoopMode loopMode() const;
+    RepeatMode repeatMode() const;
     bool shuffleModeEnabled() const;
     AudioProcessingState processingState() const;
     bool playing() const;
@@ -116,7 +115,7 @@ public:
 Q_SIGNALS:
     void playbackEventChanged();
     void currentIndexChanged();
-    void loopModeChanged();
+    void repeatModeChanged();
     void shuffleModeEnabledChanged();
     void processingStateChanged();
     void playingChanged();

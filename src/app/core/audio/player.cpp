@@ -4,10 +4,9 @@
 #include <QVariant>
 
 #include "core/audio/audio_handler_provider.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository_provider.h"
-#include "core/utils/base_url.h"
 #include "core/utils/media_urls.h"
-#include "core/utils/url_origin.h"
 
 namespace vorelune {
 
@@ -65,21 +64,6 @@ MediaItem _mediaItemFromTrack(const QString& base, const Track& track) {
     };
 }
 
-MediaHeadersRule streamHeadersRule(std::shared_ptr<const SettingsRepository> settings) {
-    return [settings](const QUrl& url) -> MediaHeaders {
-        // Only a session issued by the stream's own server goes with it.
-        const std::optional<QString> token = settings->authTokenFor(url);
-        if (!token) {
-            return {};
-        }
-        const QUrl server(_normalizeBaseUrl(settings->serverUrl()), QUrl::TolerantMode);
-        if (!sameOrigin(url, server)) {
-            return {};
-        }
-        return {{QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
-    };
-}
-
 QCoro::Task<std::pair<MediaHeadersRule, QString>> resolvePlayableStreamUrl(MediaHeadersRule headers,
                                                                            QString url) {
     co_return std::pair{std::move(headers), std::move(url)};
@@ -103,7 +87,7 @@ QCoro::Task<> Player::playSingle(Track track, VoreluneAudioHandler::PlayFrom fro
     const QString base = settings_->serverUrl();
     // Named locals, not temporaries of the co_await expressions: GCC 12
     // destroys those twice.
-    MediaHeadersRule rule = streamHeadersRule(settings_);
+    MediaHeadersRule rule = sessionHeadersRule(settings_);
     QString resolved = _resolveStreamUrl(base, track);
     auto [headers, url] = co_await resolvePlayableStreamUrl(rule, resolved);
     const MediaItem item = _mediaItemFromTrack(base, track);
@@ -111,8 +95,16 @@ QCoro::Task<> Player::playSingle(Track track, VoreluneAudioHandler::PlayFrom fro
 }
 
 QCoro::Task<> Player::playFromQueue(QList<Track> tracks, int startIndex) {
+    std::shared_ptr<VoreluneAudioHandler> handler = handler_;
+    // A queue that a later command replaced while it loaded stays unplayed.
+    if (co_await loadQueue(std::move(tracks), startIndex)) {
+        co_await handler->play();
+    }
+}
+
+QCoro::Task<bool> Player::loadQueue(QList<Track> tracks, int startIndex) {
     if (tracks.isEmpty() || startIndex < 0 || startIndex >= tracks.size()) {
-        co_return;
+        co_return false;
     }
     std::shared_ptr<VoreluneAudioHandler> handler = handler_;
     const QString base = settings_->serverUrl();
@@ -122,11 +114,8 @@ QCoro::Task<> Player::playFromQueue(QList<Track> tracks, int startIndex) {
         items.append(_mediaItemFromTrack(base, track));
         urls.append(_resolveStreamUrl(base, track));
     }
-    const MediaHeadersRule rule = streamHeadersRule(settings_);
-    // A queue that a later command replaced while it loaded stays unplayed.
-    if (co_await handler->loadQueue(items, urls, rule, startIndex)) {
-        co_await handler->play();
-    }
+    const MediaHeadersRule rule = sessionHeadersRule(settings_);
+    co_return co_await handler->loadQueue(items, urls, rule, startIndex);
 }
 
 QCoro::Task<> Player::play() {

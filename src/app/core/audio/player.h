@@ -26,11 +26,6 @@ QString _resolveStreamUrl(const QString& base, const Track& track);
 // cover URL, else none. The extras keep both raw references.
 MediaItem _mediaItemFromTrack(const QString& base, const Track& track);
 
-// The headers of a stream request, worked out when the stream is opened: the
-// bearer of the token stored at that moment, only for a stream on the
-// configured server's origin; nothing at all without a token.
-MediaHeadersRule streamHeadersRule(std::shared_ptr<const SettingsRepository> settings);
-
 // A platform seam for the stream handed to the player; unchanged here.
 QCoro::Task<std::pair<MediaHeadersRule, QString>> resolvePlayableStreamUrl(MediaHeadersRule headers,
                                                                            QString url);
@@ -52,6 +47,10 @@ public:
     // Loads the tracks as the queue and plays from `startIndex`; nothing when
     // the list is empty or the index outside it.
     QCoro::Task<> playFromQueue(QList<Track> tracks, int startIndex);
+    // Loads the tracks as the queue at `startIndex` without playing them.
+    // False when a later command replaced the queue while it loaded, or when
+    // the list is empty or the index outside it.
+    QCoro::Task<bool> loadQueue(QList<Track> tracks, int startIndex);
     QCoro::Task<> play();
     QCoro::Task<> pause();
     QCoro::Task<> seek(Ms position);

@@ -66,17 +66,7 @@ struct VoreluneAudioHandler::Private {
         next.systemActions = {MediaAction::seek, MediaAction::seekForward,
                               MediaAction::seekBackward};
         next.compactActionIndices = {0, 1, 2};
-        switch (player->loopMode()) {
-            case LoopMode::off:
-                next.repeatMode = RepeatMode::none;
-                break;
-            case LoopMode::one:
-                next.repeatMode = RepeatMode::one;
-                break;
-            case LoopMode::all:
-                next.repeatMode = RepeatMode::all;
-                break;
-        }
+        next.repeatMode = player->repeatMode();
         next.shuffleMode = player->shuffleModeEnabled() ? ShuffleMode::all : ShuffleMode::none;
         next.updatePosition = player->position();
         next.bufferedPosition = player->bufferedPosition();
@@ -161,7 +151,7 @@ VoreluneAudioHandler::VoreluneAudioHandler(std::unique_ptr<AudioEngine> engine,
     });
     connect(p, &AudioPlayer::currentIndexChanged, this,
             [this] { d->followIndex(d->player->currentIndex()); });
-    connect(p, &AudioPlayer::loopModeChanged, this, [this] { d->rebroadcast(); });
+    connect(p, &AudioPlayer::repeatModeChanged, this, [this] { d->rebroadcast(); });
     connect(p, &AudioPlayer::shuffleModeEnabledChanged, this, [this] { d->rebroadcast(); });
     connect(p, &AudioPlayer::processingStateChanged, this, [this] {
         if (d->player->processingState() == AudioProcessingState::completed) {
@@ -264,18 +254,7 @@ QCoro::Task<> VoreluneAudioHandler::setShuffleMode(ShuffleMode mode) {
 }
 
 QCoro::Task<> VoreluneAudioHandler::setRepeatMode(RepeatMode mode) {
-    switch (mode) {
-        case RepeatMode::none:
-            d->player->setLoopMode(LoopMode::off);
-            break;
-        case RepeatMode::one:
-            d->player->setLoopMode(LoopMode::one);
-            break;
-        case RepeatMode::all:
-        case RepeatMode::group:
-            d->player->setLoopMode(LoopMode::all);
-            break;
-    }
+    d->player->setRepeatMode(mode);
     d->rebroadcast();
     co_return;
 }

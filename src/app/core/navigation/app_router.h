@@ -128,25 +128,8 @@ struct RouteEntry {
 // Every route of `table` in table order (parents before their children).
 std::vector<RouteEntry> routeEntries(const RouteTable& table);
 
-// The app's route tree: every path, name and nesting, and which routes the
-// shell frames. Each route's screen is registered by its feature.
-RouteTable appRouteTable();
-
-// The app's router over appRouteTable(), starting at "/": a user who must
-// sign in (flag raised, or no access token) is sent to "/login" from
-// anywhere else.
-std::shared_ptr<AppRouter> buildAppRouter(bool requireLogin);
-
-namespace routes {
-inline constexpr char kSplash[] = "/";
-inline constexpr char kHome[] = "/home";
-inline constexpr char kCatalog[] = "/catalog";
-inline constexpr char kSearch[] = "/search";
-inline constexpr char kLibrary[] = "/library";
-inline constexpr char kSettings[] = "/settings";
-inline constexpr char kRift[] = "/rift";
-inline constexpr char kPlayer[] = "/player";
-inline constexpr char kLogin[] = "/login";
-}  // namespace routes
+// The path of a location as the router matches it: query and fragment left
+// out, a leading "/" and no trailing one (but for the root).
+QString locationPath(const QString& location);
 
 }  // namespace vorelune

@@ -1,5 +1,6 @@
 #include "core/navigation/app_router_provider.h"
 
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 
 namespace vorelune {

@@ -111,7 +111,7 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
         }
     }
 
-    const QString refreshUrl = _normalizedBaseUrl(settings_->serverUrl()) + kRefreshPath;
+    const QString refreshUrl = trimmedBaseUrl(settings_->serverUrl()) + kRefreshPath;
     // The refresh token only ever goes back to the server that issued it. A
     // session of another server than the configured one is of no use here.
     // (Without a usable address nothing goes anywhere: the client refuses it.)
@@ -142,16 +142,19 @@ QCoro::Task<AuthRefreshResult> AuthRefreshService::performRefresh(bool force) {
                                     << "status" << failure.statusCode();
         refusedStatus = failure.statusCode();
     }
+    const bool refused = refusedStatus == 400 || refusedStatus == 401;
+    if (!answer && !refused) {
+        co_return AuthRefreshResult::unavailable;
+    }
     // The session may have ended (signed out, another server) or been
-    // replaced by a new sign-in while the request was out. Its answer is then
+    // replaced by a new sign-in while the request was out. An answer is then
     // about a session that is gone: nothing is stored and nothing is expired.
     if (settings_->refreshToken() != refreshToken || settings_->tokenOrigin() != issuer) {
         qCInfo(lcSession) << "the session changed during its refresh: the answer is dropped";
         co_return AuthRefreshResult::unavailable;
     }
     if (!answer) {
-        co_return refusedStatus == 400 || refusedStatus == 401 ? AuthRefreshResult::invalid
-                                                               : AuthRefreshResult::unavailable;
+        co_return AuthRefreshResult::invalid;
     }
 
     const std::optional<AuthSessionTokens> tokens = AuthSessionTokens::fromJson(answer->data);

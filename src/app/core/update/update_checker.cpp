@@ -282,7 +282,7 @@ QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(PackageInfo packageInfo, Q
     co_return info;
 }
 
-QString _targetFileName(const std::optional<QString>& fileName) {
+QString targetFileName(const std::optional<QString>& fileName) {
     if (!fileName || fileName->isEmpty()) {
         return QStringLiteral("vorelune-update");
     }
@@ -321,7 +321,7 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
         throw UpdateFileError(QStringLiteral("Création du dossier temporaire impossible : ") +
                               dir.errorString());
     }
-    const QString path = dir.path() + QLatin1Char('/') + _targetFileName(info.fileName);
+    const QString path = dir.path() + QLatin1Char('/') + targetFileName(info.fileName);
 
     auto state = std::make_shared<DownloadState>();
     state->expected = info.size.value_or(0);

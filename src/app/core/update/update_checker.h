@@ -123,7 +123,7 @@ private:
 // The name the downloaded file gets: `fileName` with every character other
 // than an ASCII letter, digit, "_", "." or "-" replaced by "_"; "vorelune-update"
 // when there is none.
-QString _targetFileName(const std::optional<QString>& fileName);
+QString targetFileName(const std::optional<QString>& fileName);
 
 // Called after every chunk with the bytes received so far and the expected
 // size (0 when unknown).

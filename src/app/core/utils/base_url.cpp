@@ -24,7 +24,7 @@ QString _normalizeBaseUrl(const QString& url) {
     return withHttpScheme(std::move(text));
 }
 
-QString _normalizedBaseUrl(const QString& url) {
+QString trimmedBaseUrl(const QString& url) {
     QString text = url.trimmed();
     while (text.endsWith(QLatin1Char('/'))) {
         text.chop(1);

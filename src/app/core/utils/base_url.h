@@ -10,7 +10,7 @@ namespace vorelune {
 //  - _normalizeBaseUrl (the shared API client) keeps a trailing slash, since
 //    the client joins paths that start with "/" and drops the doubled slash,
 //    and falls back to the build's default server when the text is empty;
-//  - _normalizedBaseUrl (the token refresh) removes every trailing "/", since
+//  - trimmedBaseUrl (the token refresh) removes every trailing "/", since
 //    "/api/auth/refresh" is appended to it as text, and never falls back to
 //    the default server: an empty text gives "https://".
 
@@ -18,6 +18,6 @@ namespace vorelune {
 QString _normalizeBaseUrl(const QString& url);
 
 // Base URL of the token refresh request.
-QString _normalizedBaseUrl(const QString& url);
+QString trimmedBaseUrl(const QString& url);
 
 }  // namespace vorelune

@@ -12,6 +12,12 @@ Item {
     required property AppRouter router
 
     readonly property bool rail: Breakpoints.useRailNavigation(width, height)
+    // What the frame covers under the page; the window's snack bar stays above.
+    readonly property real bottomChrome: (miniPlayerSlot.visible ? miniPlayerSlot.height : 0)
+                                         + (bottomBar.visible ? bottomBar.height : 0)
+
+    onBottomChromeChanged: shell.model.setBottomChrome(bottomChrome)
+    Component.onCompleted: shell.model.setBottomChrome(bottomChrome)
 
     objectName: "appShell"
 
@@ -33,7 +39,7 @@ Item {
                 selectedIndex: shell.model.selectedIndex
                 appName: shell.model.appName
                 tagline: shell.model.tagline
-                onDestinationSelected: index => shell.model._navigate(index)
+                onDestinationSelected: index => shell.model.navigate(index)
             }
 
             Item {
@@ -61,6 +67,7 @@ Item {
                     }
                     // The mini player registered by its feature, if any.
                     Item {
+                        id: miniPlayerSlot
                         objectName: "miniPlayerSlot"
                         Layout.fillWidth: true
                         Layout.preferredHeight: miniPlayer.height
@@ -81,11 +88,12 @@ Item {
         }
 
         BottomNavigationBar {
+            id: bottomBar
             Layout.fillWidth: true
             visible: !shell.rail
             destinations: shell.model.destinations
             selectedIndex: shell.model.selectedIndex
-            onDestinationSelected: index => shell.model._navigate(index)
+            onDestinationSelected: index => shell.model.navigate(index)
         }
     }
 }

@@ -1,13 +1,17 @@
 #include "shared/views/app_shell.h"
 
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/view_url.h"
 
 namespace vorelune {
 
 AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
                    const ScreenRegistry& screens, QObject* parent)
-    : QObject(parent), router_(std::move(router)), pages_(router_.get()) {
+    : QObject(parent),
+      router_(std::move(router)),
+      pages_(router_.get()),
+      snackHost_(container.read(snackHostProvider)) {
     for (const ScreenRegistration* screen : screens.shellTabs()) {
         destinations_.push_back({screen->tab->label, screen->tab->icon, screen->path});
     }
@@ -21,7 +25,13 @@ AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
     }
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell() {
+    snackHost_->setBottomInset(0);
+}
+
+void AppShell::setBottomChrome(qreal height) {
+    snackHost_->setBottomInset(height);
+}
 
 void AppShell::follow() {
     // The shell's own location: a page pushed over the whole shell (the
@@ -39,7 +49,7 @@ void AppShell::follow() {
     Q_EMIT changed();
 }
 
-int AppShell::_indexFromLocation(const QString& path) {
+int AppShell::indexFromLocation(const QString& path) {
     auto startsWith = [&path](const char* prefix) {
         return path.startsWith(QLatin1String(prefix));
     };
@@ -59,7 +69,7 @@ int AppShell::_indexFromLocation(const QString& path) {
     return 0;
 }
 
-void AppShell::_navigate(int index) {
+void AppShell::navigate(int index) {
     if (index < 0 || index >= static_cast<int>(destinations_.size())) {
         return;
     }

@@ -16,6 +16,7 @@
 namespace vorelune {
 
 class AppRouter;
+class SnackHost;
 
 // The frame around the pages of the shell routes: which destination is lit,
 // whether the mini player has its place under the page, and the shell's own
@@ -44,12 +45,15 @@ public:
     ~AppShell() override;
 
     // The destination lit for a path: search and library light up "Explorer".
-    static int _indexFromLocation(const QString& path);
+    static int indexFromLocation(const QString& path);
     // Goes to the route of destination `index`.
-    Q_INVOKABLE void _navigate(int index);
+    Q_INVOKABLE void navigate(int index);
+    // What the frame covers at the bottom of the page (mini player, bottom
+    // bar): the window's snack bar stays above it while the shell is shown.
+    Q_INVOKABLE void setBottomChrome(qreal height);
 
     QString location() const { return location_; }
-    int selectedIndex() const { return _indexFromLocation(location_); }
+    int selectedIndex() const { return indexFromLocation(location_); }
     bool showMiniPlayer() const;
     // Each: {label, icon, route}; the icon names an outlined/filled pair of Icon.
     QVariantList destinations() const;
@@ -78,6 +82,7 @@ private:
     QString location_;
     QUrl miniPlayerView_;
     std::unique_ptr<QObject> miniPlayerModel_;
+    std::shared_ptr<SnackHost> snackHost_;
 };
 
 }  // namespace vorelune

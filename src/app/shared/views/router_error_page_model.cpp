@@ -1,6 +1,6 @@
 #include "shared/views/router_error_page_model.h"
 
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 
 namespace vorelune {
 

@@ -18,6 +18,7 @@ class SnackHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by snackHostProvider")
+    Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY bottomInsetChanged)
 
 public:
     static constexpr int kDefaultMs = 4000;
@@ -26,11 +27,28 @@ public:
 
     void post(const QString& message, int durationMs = kDefaultMs);
 
+    // The height that the window's frame covers at the bottom of the page (the
+    // mini player, the bottom bar), which the snack bar stays above. Set by
+    // the shell while it is shown; 0 otherwise.
+    qreal bottomInset() const { return bottomInset_; }
+    void setBottomInset(qreal inset);
+
 Q_SIGNALS:
     void posted(const QString& message, int durationMs);
+    void bottomInsetChanged();
+
+private:
+    qreal bottomInset_ = 0;
 };
 
 // The root view's snack bar, for the whole run.
 extern const di::Provider<std::shared_ptr<SnackHost>> snackHostProvider;
+
+namespace di {
+class Container;
+}
+// Posts `message` to the window's snack bar: what any view model calls.
+void postSnack(di::Container& container, const QString& message,
+               int durationMs = SnackHost::kDefaultMs);
 
 }  // namespace vorelune

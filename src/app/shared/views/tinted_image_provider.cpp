@@ -19,7 +19,7 @@ QHash<QString, QImage>& cache() {
 
 }  // namespace
 
-qsizetype TintedImageProvider::_cachedCount() {
+qsizetype TintedImageProvider::cachedCount() {
     return cache().size();
 }
 

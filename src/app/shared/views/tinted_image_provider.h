@@ -32,7 +32,7 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     // Tinted images held in the cache.
-    static qsizetype _cachedCount();
+    static qsizetype cachedCount();
 };
 
 }  // namespace vorelune

@@ -91,11 +91,11 @@ QString UpdateDownloadDialogModel::statusText() const {
     if (_total < 1) {
         return QStringLiteral("Téléchargement et vérification SHA-256…");
     }
-    return QStringLiteral("Vérification SHA-256 : ") + _mib(_received) + QStringLiteral(" Mo / ") +
-           _mib(_total) + QStringLiteral(" Mo");
+    return QStringLiteral("Vérification SHA-256 : ") + formatMib(_received) +
+           QStringLiteral(" Mo / ") + formatMib(_total) + QStringLiteral(" Mo");
 }
 
-QString UpdateDownloadDialogModel::_mib(qint64 bytes) {
+QString UpdateDownloadDialogModel::formatMib(qint64 bytes) {
     // 'f' formatting ignores the locale: always a point.
     return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1);
 }

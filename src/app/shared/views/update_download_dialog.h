@@ -82,7 +82,7 @@ public:
     qint64 total() const { return _total; }
 
     // Bytes in MiB with one decimal ("12.3").
-    static QString _mib(qint64 bytes);
+    static QString formatMib(qint64 bytes);
     // What the dialog says when the transfer itself failed.
     static QString downloadFailureText(const HttpFailure& failure);
 

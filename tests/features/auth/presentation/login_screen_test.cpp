@@ -8,7 +8,7 @@
 #include "app_screens.h"
 #include "core/api/http_client_provider.h"
 #include "core/build_config.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "features/auth/presentation/login_screen_model.h"
 #include "features/auth/sso_test_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "app_screens.h"
 #include "core/api/http_client_provider.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
@@ -16,6 +16,7 @@
 #include "shared/theme/theme_state.h"
 #include "shared/views/qml_view_helpers.h"
 #include "shared/views/router_view.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/update_actions.h"
 #include "shared/views/view_url.h"
 #include "support/async.h"
@@ -202,7 +203,7 @@ TEST_F(SplashScreenTest, AnOfferedUpdateHoldsTheWayHomeUntilItsDialogCloses) {
         processUntil([] { return false; }, std::chrono::milliseconds(50));
         EXPECT_EQ(router->location(), QLatin1String("/"));
 
-        QSignalSpy snacks(splash.get(), &SplashScreenModel::snackRequested);
+        QSignalSpy snacks(container->read(snackHostProvider).get(), &SnackHost::posted);
         if (c.accept) {
             splash->acceptUpdate();
         } else {

@@ -16,7 +16,7 @@
 #include "core/di/container.h"
 #include "core/models/album.h"
 #include "core/models/track.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/navigation/screen_registry.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"

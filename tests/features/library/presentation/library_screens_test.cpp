@@ -7,6 +7,7 @@
 #include "features/library/presentation/add_tracks_picker_model.h"
 #include "features/library/presentation/library_screen_model.h"
 #include "features/library/presentation/playlist_detail_model.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune::test {
 namespace {
@@ -44,7 +45,8 @@ public:
         router->go(QStringLiteral("/library"));
         model = std::make_unique<LibraryScreenModel>(
             PageContext{*container, router, {}, QStringLiteral("/library")});
-        spy = std::make_unique<QSignalSpy>(model.get(), &LibraryScreenModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         processUntil([&] { return model->favorites()->hasData(); }, 2s);
     }
     void TearDown() override {
@@ -94,7 +96,7 @@ TEST_F(LibraryScreenTest, CreatingTrimsTheNameAndOpensTheNewPlaylist) {
         SCOPED_TRACE(c.what);
         open();
         edits.calls.clear();
-        model->_createPlaylist();
+        model->requestCreatePlaylist();
         NamePromptModel* prompt = dialog<NamePromptModel>();
         ASSERT_TRUE(prompt);
         EXPECT_EQ(prompt->title(), QStringLiteral("Nouvelle playlist"));
@@ -116,14 +118,14 @@ TEST_F(LibraryScreenTest, CreatingTrimsTheNameAndOpensTheNewPlaylist) {
 
 TEST_F(LibraryScreenTest, ACancelledOrRefusedCreationStaysWithAMessage) {
     open();
-    model->_createPlaylist();
+    model->requestCreatePlaylist();
     ASSERT_TRUE(dialog<NamePromptModel>());
     dialog<NamePromptModel>()->dismiss();
     settle();
     EXPECT_TRUE(edits.calls.isEmpty());
 
     edits.failing.insert(QStringLiteral("create"));
-    model->_createPlaylist();
+    model->requestCreatePlaylist();
     ASSERT_TRUE(dialog<NamePromptModel>());
     dialog<NamePromptModel>()->confirm(QStringLiteral("Jazz"));
     settle();
@@ -152,7 +154,8 @@ public:
                         router,
                         {{QStringLiteral("id"), QStringLiteral("p1")}},
                         router->location()});
-        spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         processUntil([&] { return model->state()->hasData(); }, 2s);
     }
     // The same page over a playlist the server holds in `served`: each fetch
@@ -169,7 +172,8 @@ public:
         };
         model = std::make_unique<PlaylistDetailModel>(
             PageContext{*container, router, {{QStringLiteral("id"), QStringLiteral("p1")}}, {}});
-        spy = std::make_unique<QSignalSpy>(model.get(), &PlaylistDetailModel::snackRequested);
+        spy = std::make_unique<QSignalSpy>(container->read(snackHostProvider).get(),
+                                           &SnackHost::posted);
         clock->advance(100ms);
         processUntil([&] { return model->state()->hasData(); }, 2s);
     }
@@ -235,7 +239,7 @@ TEST_F(PlaylistDetailTest, RenameSendsEnterAsTypedAndTheButtonTrimmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open();
-        model->_rename();
+        model->requestRename();
         NamePromptModel* prompt = dialog<NamePromptModel>();
         ASSERT_TRUE(prompt);
         EXPECT_EQ(prompt->title(), QStringLiteral("Renommer la playlist"));
@@ -259,7 +263,7 @@ TEST_F(PlaylistDetailTest, DeleteLeavesOnlyOnceTheServerAgreed) {
     edits.delay = 1s;
     const QString detail = router->location();
 
-    model->_deletePlaylist();
+    model->requestDeletePlaylist();
     ConfirmDialogModel* question = dialog<ConfirmDialogModel>();
     ASSERT_TRUE(question);
     EXPECT_EQ(question->title(), QStringLiteral("Supprimer cette playlist ?"));
@@ -268,7 +272,7 @@ TEST_F(PlaylistDetailTest, DeleteLeavesOnlyOnceTheServerAgreed) {
     settle();
     EXPECT_TRUE(edits.calls.isEmpty());
 
-    model->_deletePlaylist();
+    model->requestDeletePlaylist();
     dialog<ConfirmDialogModel>()->answer(true);
     settle();
     EXPECT_EQ(edits.calls, QStringList{QStringLiteral("delete p1")});
@@ -286,21 +290,21 @@ TEST_F(PlaylistDetailTest, ARefusedChangeStaysWithItsMessage) {
     const QList<Case> cases{
         {"delete",
          [](PlaylistDetailTest& t) {
-             t.model->_deletePlaylist();
+             t.model->requestDeletePlaylist();
              t.dialog<ConfirmDialogModel>()->answer(true);
          },
          QStringLiteral("Impossible de supprimer la playlist.")},
         {"rename",
          [](PlaylistDetailTest& t) {
-             t.model->_rename();
+             t.model->requestRename();
              t.dialog<NamePromptModel>()->confirm(QStringLiteral("Autre"));
          },
          QStringLiteral("Impossible de renommer la playlist.")},
-        {"remove", [](PlaylistDetailTest& t) { t.model->_removeTrack(1); },
+        {"remove", [](PlaylistDetailTest& t) { t.model->requestRemoveTrack(1); },
          QStringLiteral("Impossible de retirer la piste.")},
         {"add",
          [](PlaylistDetailTest& t) {
-             t.model->_addTracks();
+             t.model->requestAddTracks();
              auto* picker = t.dialog<AddTracksPickerModel>();
              picker->setTicked(QStringLiteral("c"), true);
              picker->add();
@@ -324,7 +328,7 @@ TEST_F(PlaylistDetailTest, ARefusedChangeStaysWithItsMessage) {
 
 TEST_F(PlaylistDetailTest, RemoveSendsTheRowsTrack) {
     open();
-    model->_removeTrack(1);
+    model->requestRemoveTrack(1);
     settle();
     EXPECT_EQ(edits.calls, QStringList{QStringLiteral("remove p1 b")});
     EXPECT_EQ(spy->count(), 0);
@@ -336,9 +340,9 @@ TEST_F(PlaylistDetailTest, RemoveSendsTheRowsTrack) {
 TEST_F(PlaylistDetailTest, ARowIsRemovedOnceHoweverOftenItsButtonIsPressed) {
     openServed();
     edits.delay = 1s;
-    model->_removeTrack(1);
-    model->_removeTrack(1);
-    model->_removeTrack(0);
+    model->requestRemoveTrack(1);
+    model->requestRemoveTrack(1);
+    model->requestRemoveTrack(0);
     EXPECT_EQ(edits.calls,
               (QStringList{QStringLiteral("remove p1 b"), QStringLiteral("remove p1 a")}));
 
@@ -347,7 +351,7 @@ TEST_F(PlaylistDetailTest, ARowIsRemovedOnceHoweverOftenItsButtonIsPressed) {
     answer(1s);
     ASSERT_EQ(edits.finished, 2);
     ASSERT_EQ(shownIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    model->_removeTrack(1);
+    model->requestRemoveTrack(1);
     answer(100ms);
     EXPECT_TRUE(shownIds().isEmpty());
     EXPECT_EQ(edits.calls.size(), 2);
@@ -358,11 +362,11 @@ TEST_F(PlaylistDetailTest, ARowIsRemovedOnceHoweverOftenItsButtonIsPressed) {
     ASSERT_EQ(shownIds(), QStringList{QStringLiteral("c")});
     edits.calls.clear();
     edits.failing = {QStringLiteral("remove")};
-    model->_removeTrack(0);
-    model->_removeTrack(0);
+    model->requestRemoveTrack(0);
+    model->requestRemoveTrack(0);
     answer(1s);
     edits.failing.clear();
-    model->_removeTrack(0);
+    model->requestRemoveTrack(0);
     EXPECT_EQ(edits.calls,
               (QStringList{QStringLiteral("remove p1 c"), QStringLiteral("remove p1 c")}));
     EXPECT_EQ(snacksOf(*spy),
@@ -379,11 +383,11 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
     openServed();
     QSignalSpy busy(model.get(), &PlaylistDetailModel::addingTracksChanged);
     EXPECT_FALSE(model->addingTracks());
-    model->_addTracks();
+    model->requestAddTracks();
     AddTracksPickerModel* picker = dialog<AddTracksPickerModel>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(model->addingTracks());
-    model->_addTracks();
+    model->requestAddTracks();
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
     }
@@ -393,7 +397,7 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
     picker->setTicked(QStringLiteral("c"), true);
     picker->add();
     settle();
-    model->_addTracks();
+    model->requestAddTracks();
     settle();
     EXPECT_EQ(host->count(), 0);
     EXPECT_TRUE(model->addingTracks());
@@ -403,7 +407,7 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
     answer(1s);
     ASSERT_EQ(edits.finished, 1);
     EXPECT_TRUE(model->addingTracks());
-    model->_addTracks();
+    model->requestAddTracks();
     settle();
     EXPECT_EQ(host->count(), 0);
 
@@ -411,7 +415,7 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
     EXPECT_FALSE(model->addingTracks());
     EXPECT_EQ(busy.count(), 2);
     EXPECT_EQ(edits.calls, QStringList{QStringLiteral("add p1 [c]")});
-    model->_addTracks();
+    model->requestAddTracks();
     picker = dialog<AddTracksPickerModel>();
     ASSERT_TRUE(picker);
     QStringList offered;
@@ -425,7 +429,7 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
     settle();
     EXPECT_FALSE(model->addingTracks());
     edits.failing = {QStringLiteral("add")};
-    model->_addTracks();
+    model->requestAddTracks();
     dialog<AddTracksPickerModel>()->setTicked(QStringLiteral("d"), true);
     dialog<AddTracksPickerModel>()->add();
     settle();
@@ -436,7 +440,7 @@ TEST_F(PlaylistDetailTest, ASecondPressOnAddTracksWhileTheFirstRunsDoesNothing) 
 
 TEST_F(PlaylistDetailTest, ThePickerOffersTheMissingTracksAndSendsThemInTickOrder) {
     open();
-    model->_addTracks();
+    model->requestAddTracks();
     AddTracksPickerModel* picker = dialog<AddTracksPickerModel>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->title(), QStringLiteral("Ajouter des titres"));
@@ -461,13 +465,13 @@ TEST_F(PlaylistDetailTest, ThePickerOffersTheMissingTracksAndSendsThemInTickOrde
 
     // Ticked, then cancelled: nothing is added.
     edits.calls.clear();
-    model->_addTracks();
+    model->requestAddTracks();
     picker = dialog<AddTracksPickerModel>();
     picker->setTicked(QStringLiteral("d"), true);
     picker->dismiss();
     settle();
     // Nothing ticked: nothing to send either.
-    model->_addTracks();
+    model->requestAddTracks();
     dialog<AddTracksPickerModel>()->add();
     settle();
     EXPECT_TRUE(edits.calls.isEmpty());
@@ -475,7 +479,7 @@ TEST_F(PlaylistDetailTest, ThePickerOffersTheMissingTracksAndSendsThemInTickOrde
 
 TEST_F(PlaylistDetailTest, ThePickerSaysWhenEverythingIsInAndStaysShutWithoutCatalogue) {
     open({track("a"), track("b")}, di::AsyncValue<QList<Track>>::data({track("b"), track("a")}));
-    model->_addTracks();
+    model->requestAddTracks();
     AddTracksPickerModel* picker = dialog<AddTracksPickerModel>();
     ASSERT_TRUE(picker);
     EXPECT_FALSE(picker->hasCandidates());
@@ -486,7 +490,7 @@ TEST_F(PlaylistDetailTest, ThePickerSaysWhenEverythingIsInAndStaysShutWithoutCat
 
     open({track("a")}, di::AsyncValue<QList<Track>>::error(
                            std::make_exception_ptr(NetworkException(QStringLiteral("down")))));
-    model->_addTracks();
+    model->requestAddTracks();
     settle();
     EXPECT_EQ(host->count(), 0);
     EXPECT_EQ(spy->count(), 0);

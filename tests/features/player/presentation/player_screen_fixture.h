@@ -9,7 +9,7 @@
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/vorelune_audio_handler.h"
 #include "core/di/container.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/navigation/screen_registry.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock.h"
@@ -36,6 +36,7 @@ public:
     void seek(Ms position) override {
         calls.append(QStringLiteral("seek %1").arg(position.count()));
     }
+    void castQueue() override { calls.append(QStringLiteral("cast queue")); }
     void openSheet() override { calls.append(QStringLiteral("sheet")); }
 
     void publish(CastRouteState state) {

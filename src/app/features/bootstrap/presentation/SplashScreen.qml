@@ -83,16 +83,4 @@ Rectangle {
     UpdateDialog {
         model: page.model
     }
-
-    SnackBar {
-        id: snack
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-    }
-
-    Connections {
-        target: page.model
-        function onSnackRequested(message) { snack.show(message) }
-    }
 }

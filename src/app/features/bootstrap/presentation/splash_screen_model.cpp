@@ -12,6 +12,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_launcher.h"
 #include "features/bootstrap/providers/bootstrap_provider.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/update_actions.h"
 
 namespace vorelune {
@@ -183,7 +184,7 @@ QCoro::Task<> SplashScreenModel::downloadAndInstall(UpdateInfo info) {
         qCWarning(splashLog).noquote() << message;
         co_return;
     }
-    Q_EMIT snackRequested(message);
+    postSnack(container_, message);
 }
 
 }  // namespace vorelune

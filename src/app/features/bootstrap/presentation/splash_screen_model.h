@@ -83,7 +83,6 @@ public:
 Q_SIGNALS:
     void changed();
     void updateDialogChanged();
-    void snackRequested(const QString& message);
 
 private:
     void schedulePostFrameTask();

@@ -7,15 +7,13 @@
 #include "core/api/http_client_provider.h"
 #include "core/audio/audio_handler_provider.h"
 #include "core/audio/vorelune_audio_handler.h"
-#include "core/http/cancel_token.h"
-#include "core/http/http_client.h"
-#include "core/http/http_failure.h"
+#include "core/session/bearer_rule.h"
 #include "core/settings/settings_repository.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/base_url.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/media_urls.h"
-#include "core/utils/url_origin.h"
+#include "features/cast/providers/cast_media_probe.h"
 
 namespace vorelune {
 
@@ -41,76 +39,7 @@ QUrl configuredServer(const SettingsRepository& settings) {
     return QUrl(_normalizeBaseUrl(settings.serverUrl()), QUrl::TolerantMode);
 }
 
-bool acceptedProbeStatus(int status) {
-    return status > 0 && status < 400;
-}
-
 }  // namespace
-
-GoogleCastState GoogleCastState::copyWith(Changes changes) const {
-    GoogleCastState next = *this;
-    if (changes.devices) {
-        next.devices = std::move(*changes.devices);
-    }
-    if (changes.discovering) {
-        next.discovering = *changes.discovering;
-    }
-    if (changes.connecting) {
-        next.connecting = *changes.connecting;
-    }
-    if (changes.connected) {
-        next.connected = *changes.connected;
-    }
-    if (changes.casting) {
-        next.casting = *changes.casting;
-    }
-    if (changes.isPlaying) {
-        next.isPlaying = *changes.isPlaying;
-    }
-    if (changes.deviceName) {
-        next.deviceName = std::move(changes.deviceName);
-    }
-    if (changes.sessionState) {
-        next.sessionState = changes.sessionState;
-    }
-    if (changes.position) {
-        next.position = *changes.position;
-    }
-    if (changes.duration) {
-        next.duration = changes.duration;
-    }
-    if (changes.clearError) {
-        next.error.reset();
-    }
-    if (changes.error) {
-        next.error = std::move(changes.error);
-    }
-    if (changes.lastDeviceName) {
-        next.lastDeviceName = std::move(changes.lastDeviceName);
-    }
-    return next;
-}
-
-VoreluneCastMediaTransformer::VoreluneCastMediaTransformer(std::function<QUrl()> server)
-    : server_(std::move(server)) {}
-
-CastMedia VoreluneCastMediaTransformer::transform(const CastMedia& media, CastMediaProxy& proxy) {
-    CastMedia result = media;
-    // The proxy sends these headers to the remote URL: only our server gets
-    // the bearer.
-    const bool trusted = server_ && sameOrigin(media.url, server_());
-    const QUrl local = proxy.registerRemote(media.url, trusted ? media.headers : HttpHeaders());
-    result.url = local;
-    if (media.contentType != CastContentType::hls) {
-        std::optional<double> seconds;
-        if (media.duration) {
-            seconds = static_cast<double>(media.duration->count()) / 1000.0;
-        }
-        result.url = proxy.wrapInHlsPlaylist(local, seconds);
-    }
-    result.contentType = CastContentType::hls;
-    return result;
-}
 
 GoogleCastController::~GoogleCastController() {
     dispose();
@@ -378,10 +307,8 @@ QCoro::Task<> GoogleCastController::_loadQueueItem(int index) {
     const MediaItem item = _castQueue[index];
     const QUrl contentUrl(streamUrl(serverUrl, item.id), QUrl::TolerantMode);
     HttpHeaders headers;
-    // The bearer only goes with a URL on the configured server that issued it.
-    const std::optional<QString> token = settings->authTokenFor(contentUrl);
-    if (token && sameOrigin(contentUrl, configuredServer(*settings))) {
-        headers.set("Authorization", "Bearer " + token->toUtf8());
+    if (const std::optional<QByteArray> bearer = sessionAuthorization(*settings, contentUrl)) {
+        headers.set("Authorization", *bearer);
     }
 
     const CastContentType contentType = co_await _detectMediaType(contentUrl, headers);
@@ -423,52 +350,9 @@ QCoro::Task<> GoogleCastController::_loadQueueItem(int index) {
 }
 
 QCoro::Task<CastContentType> GoogleCastController::_detectMediaType(QUrl url, HttpHeaders headers) {
-    const bool namedHls = url.toString().toLower().contains(QStringLiteral(".m3u8"));
-    const std::shared_ptr<HttpClient> client = ref().read(httpClientProvider);
-    const std::shared_ptr<Clock> clock = ref().read(clockProvider);
-
-    RequestOptions request("GET", url.toString(QUrl::FullyEncoded));
-    request.headers = std::move(headers);
-    request.responseType = ResponseType::Stream;
-    request.validateStatus = acceptedProbeStatus;
-    // The first chunk is all the probe needs: it ends the download there.
-    auto stop = std::make_shared<CancelToken>();
-    request.cancelToken = stop;
-    request.onChunk = [stop](const QByteArray&) {
-        if (!stop->isCancelled()) {
-            stop->cancel();
-        }
-    };
-    // This client delivers the answer's head with its body, so the limit
-    // covers both.
-    Timer limit = clock->singleShot(kProbeChunkLimit, [stop] {
-        if (!stop->isCancelled()) {
-            stop->cancel();
-        }
-    });
-
-    std::optional<QString> contentType;
-    try {
-        const HttpResponse response = co_await client->request(std::move(request));
-        contentType = QString::fromLatin1(response.headers.value("content-type")).toLower();
-    } catch (const HttpFailure& failure) {
-        // Stopped after the head arrived: the answer counts.
-        if (failure.kind() == HttpFailureKind::Cancel && failure.response() &&
-            acceptedProbeStatus(failure.statusCode())) {
-            contentType =
-                QString::fromLatin1(failure.response()->headers.value("content-type")).toLower();
-        }
-    } catch (const std::exception& error) {
-        qCDebug(lcGoogleCast) << "media probe failed:" << error.what();
-    }
-    limit.cancel();
-    if (!contentType) {
-        co_return CastContentType::mp4;
-    }
-    if (contentType->contains(QStringLiteral("mpegurl")) || namedHls) {
-        co_return CastContentType::hls;
-    }
-    co_return CastContentType::mp4;
+    co_return co_await probeCastContentType(ref().read(httpClientProvider),
+                                            ref().read(clockProvider), std::move(url),
+                                            std::move(headers), kProbeChunkLimit);
 }
 
 // --- The receiver's state ---

@@ -19,70 +19,10 @@
 #include "core/di/notifier_provider.h"
 #include "core/http/http_headers.h"
 #include "core/utils/clock.h"
+#include "features/cast/providers/cast_media_transformer.h"
+#include "features/cast/providers/google_cast_state.h"
 
 namespace vorelune {
-
-// What the cast sheet and the player screens show of Google Cast. A value: the
-// controller replaces it whole.
-struct GoogleCastState {
-    using Ms = std::chrono::milliseconds;
-
-    // Receivers found by the running or the last discovery.
-    QList<CastDevice> devices{};
-    bool discovering = false;
-    bool connecting = false;
-    // A session to a receiver is open.
-    bool connected = false;
-    // A queue item was handed to the receiver and casting was not stopped.
-    bool casting = false;
-    // The receiver is playing or buffering.
-    bool isPlaying = false;
-    std::optional<QString> deviceName{};
-    std::optional<CastSessionState> sessionState{};
-    // The receiver's position, as last reported or last sought.
-    Ms position{0};
-    std::optional<Ms> duration{};
-    // French text of the last failure.
-    std::optional<QString> error{};
-    // Name of the remembered receiver.
-    std::optional<QString> lastDeviceName{};
-
-    struct Changes {
-        std::optional<QList<CastDevice>> devices{};
-        std::optional<bool> discovering{};
-        std::optional<bool> connecting{};
-        std::optional<bool> connected{};
-        std::optional<bool> casting{};
-        std::optional<bool> isPlaying{};
-        std::optional<QString> deviceName{};
-        std::optional<CastSessionState> sessionState{};
-        std::optional<Ms> position{};
-        std::optional<Ms> duration{};
-        std::optional<QString> error{};
-        std::optional<QString> lastDeviceName{};
-        bool clearError = false;
-    };
-    // Absent changes keep the current value; only `error` can go back to none
-    // (with clearError).
-    GoogleCastState copyWith(Changes changes) const;
-
-    friend bool operator==(const GoogleCastState&, const GoogleCastState&) = default;
-};
-
-// Makes every item reach the receiver as an HLS playlist served by the
-// session's local proxy: the receiver can neither send our bearer nor play
-// every file the server streams.
-class VoreluneCastMediaTransformer final : public CastMediaTransformer {
-public:
-    // `server` gives the configured server's base URL at each call; the
-    // request headers are handed to the proxy only for media on its origin.
-    explicit VoreluneCastMediaTransformer(std::function<QUrl()> server);
-
-    CastMedia transform(const CastMedia& media, CastMediaProxy& proxy) override;
-
-private:
-    std::function<QUrl()> server_;
-};
 
 // Hands the local play queue to a Google Cast receiver and drives it: finds
 // receivers, connects, loads the current item, follows the receiver's state,

@@ -52,6 +52,10 @@ void GoogleCastRoute::seek(Ms position) {
     controller().seek(position);
 }
 
+void GoogleCastRoute::castQueue() {
+    controller().castCurrent();
+}
+
 void GoogleCastRoute::openSheet() {
     if (openSheet_) {
         openSheet_();

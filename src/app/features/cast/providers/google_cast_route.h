@@ -29,6 +29,7 @@ public:
     void skipToNext() override;
     void skipToPrevious() override;
     void seek(Ms position) override;
+    void castQueue() override;
     void openSheet() override;
 
     // A new controller state; changed() follows.

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Vorelune
 
 // The "Titres" tab: one card per track, created as they scroll into view;
@@ -20,51 +19,16 @@ Item {
         onRefresh: tab.screen.reloadTracks()
     }
 
-    ListView {
+    TrackList {
         id: list
         objectName: "trackList"
         anchors.fill: parent
         visible: tab.screen.tracks.count > 0
         model: tab.screen.tracks
-        spacing: 8
+        cards: true
         topMargin: tab.screen.tracksPulling ? 56 : 4
-        bottomMargin: 16
-        clip: true
-        reuseItems: true
-        flickableDirection: Flickable.VerticalFlick
-        ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            id: row
-
-            required property int index
-            required property string title
-            required property string artist
-            required property string durationText
-            required property string coverFile
-            required property string coverUrl
-
-            width: ListView.view.width
-            height: tile.implicitHeight
-
-            Rectangle {
-                anchors.fill: tile
-                radius: 14
-                color: Theme.surfaceContainerHighest
-            }
-            TrackListTile {
-                id: tile
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(980, row.width - 32)
-                title: row.title
-                artist: row.artist
-                durationText: row.durationText
-                coverFile: row.coverFile
-                coverUrl: row.coverUrl
-                background: Item {}
-                onTapped: tab.screen.playTrackAt(row.index)
-                onMenuRequested: position => tab.screen.openTrackMenu(row.index, position)
-            }
-        }
+        onPlayRequested: index => tab.screen.playTrackAt(index)
+        onMenuRequested: (index, position) => tab.screen.openTrackMenu(index, position)
     }
 
     PullToRefresh {

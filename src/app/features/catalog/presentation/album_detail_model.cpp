@@ -6,8 +6,9 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/duration_formatter.h"
 #include "features/catalog/presentation/catalog_playback.h"
-#include "features/library/providers/track_menu_launch.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
 
 namespace vorelune {
 
@@ -67,14 +68,14 @@ void AlbumDetailModel::shuffle() {
         return;
     }
     auto random = container_.read(uniformRandomProvider);
-    catalog::playQueue(container_, catalog::shuffledCopy(album_->tracks(), *random), 0);
+    playTracks(container_, catalog::shuffledCopy(album_->tracks(), *random), 0);
 }
 
 void AlbumDetailModel::playTrackAt(int index) {
     if (!album_ || index < 0 || index >= album_->tracks().size()) {
         return;
     }
-    catalog::playQueue(container_, album_->tracks(), index);
+    playTracks(container_, album_->tracks(), index);
 }
 
 void AlbumDetailModel::openTrackMenu(int index, QPointF position) {
@@ -87,15 +88,10 @@ void AlbumDetailModel::openTrackMenu(int index, QPointF position) {
         container_, this, router_, list.at(index),
         [self, list, index] {
             if (self) {
-                catalog::playQueue(self->container_, list, index);
+                playTracks(self->container_, list, index);
             }
         },
-        position,
-        [self](const QString& message, int durationMs) {
-            if (self) {
-                Q_EMIT self->snackRequested(message, durationMs);
-            }
-        });
+        position);
 }
 
 }  // namespace vorelune

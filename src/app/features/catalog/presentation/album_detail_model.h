@@ -70,7 +70,6 @@ public:
 
 Q_SIGNALS:
     void albumChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     void show(const di::AsyncValue<Album>& value);

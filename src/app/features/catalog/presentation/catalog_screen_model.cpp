@@ -6,9 +6,9 @@
 #include <QVariantMap>
 
 #include "core/navigation/app_router.h"
-#include "features/catalog/presentation/catalog_playback.h"
-#include "features/library/providers/track_menu_launch.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
 
 namespace vorelune {
 
@@ -122,7 +122,7 @@ void CatalogScreenModel::playTrackAt(int index) {
     if (index < 0 || index >= list.size()) {
         return;
     }
-    catalog::playQueue(container_, list, index);
+    playTracks(container_, list, index);
 }
 
 void CatalogScreenModel::openAlbumAt(int index) {
@@ -144,15 +144,10 @@ void CatalogScreenModel::openTrackMenu(int index, QPointF position) {
         container_, this, router_, list.at(index),
         [self, list, index] {
             if (self) {
-                catalog::playQueue(self->container_, list, index);
+                playTracks(self->container_, list, index);
             }
         },
-        position,
-        [self](const QString& message, int durationMs) {
-            if (self) {
-                Q_EMIT self->snackRequested(message, durationMs);
-            }
-        });
+        position);
 }
 
 }  // namespace vorelune

@@ -100,7 +100,6 @@ public:
 Q_SIGNALS:
     void currentTabChanged();
     void pullingChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     QCoro::Task<> pullTracksAndWait();

@@ -6,8 +6,8 @@
 
 #include "core/navigation/app_router.h"
 #include "core/utils/duration_formatter.h"
-#include "features/catalog/presentation/catalog_playback.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/player/providers/play_tracks.h"
 
 namespace vorelune {
 
@@ -57,7 +57,7 @@ QString TrackDetailModel::durationText() const {
 
 void TrackDetailModel::play() {
     if (track_) {
-        catalog::playTrack(container_, *track_);
+        playTrack(container_, *track_);
     }
 }
 

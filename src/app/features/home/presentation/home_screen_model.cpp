@@ -1,22 +1,19 @@
 #include "features/home/presentation/home_screen_model.h"
 
 #include <QColor>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
 #include <exception>
 #include <iterator>
 
-#include "core/audio/player.h"
 #include "core/navigation/app_router.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/player/providers/play_tracks.h"
 
 namespace vorelune {
 
 namespace {
-
-Q_LOGGING_CATEGORY(homeScreenLog, "vorelune.home", QtWarningMsg)
 
 struct QuickAction {
     const char16_t* label;
@@ -31,15 +28,6 @@ constexpr QuickAction kQuickActions[] = {
     {u"Recherche", "travel_explore", "/search", 0xFF66D6A8},
     {u"Rift", "group", "/rift", 0xFFFFB85C},
 };
-
-// Runs detached; a failure of the player is only logged.
-QCoro::Task<> runQueue(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
-    try {
-        co_await player->playFromQueue(std::move(tracks), index);
-    } catch (const std::exception& failure) {
-        qCWarning(homeScreenLog) << "playback failed:" << failure.what();
-    }
-}
 
 // Waits for a list without caring how it ended.
 template <class P>
@@ -148,17 +136,7 @@ QString HomeScreenModel::playRowLabel(const QString& title) {
 }
 
 void HomeScreenModel::playAt(int index) {
-    if (index < 0 || index >= tracks_.size()) {
-        return;
-    }
-    std::shared_ptr<Player> player;
-    try {
-        player = container_.read(playerProvider);
-    } catch (const std::exception& failure) {
-        qCWarning(homeScreenLog) << "no player:" << failure.what();
-        return;
-    }
-    runQueue(std::move(player), tracks_, index);
+    playTracks(container_, tracks_, index);
 }
 
 void HomeScreenModel::openSearch() {

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Vorelune
 
 // The favourite tracks, played from the row tapped.
@@ -25,28 +24,15 @@ Item {
         Accessible.name: text
     }
 
-    ListView {
+    TrackList {
         id: favorites
         objectName: "favoritesList"
         anchors.fill: parent
         visible: tab.model.favorites.hasData && !tab.model.favoritesEmpty
-        clip: true
         model: tab.model.favoriteTracks
-        ScrollBar.vertical: ScrollBar {}
-        delegate: TrackListTile {
-            required property int index
-            required title
-            required artist
-            required durationText
-            required coverFile
-            required coverUrl
-
-            x: (ListView.view.width - width) / 2
-            width: Math.min(980, ListView.view.width)
-            onTapped: tab.model.playFavorite(index)
-            onMenuRequested: position => tab.model.openFavoriteMenu(index, position.x,
-                                                                    position.y)
-        }
+        onPlayRequested: index => tab.model.playFavorite(index)
+        onMenuRequested: (index, position) => tab.model.openFavoriteMenu(index, position.x,
+                                                                        position.y)
 
         PullToRefresh {
             parent: favorites

@@ -51,7 +51,7 @@ Item {
                 Layout.bottomMargin: 8
                 visible: tab.model.playlistRows.length > 0
                 text: tab.model.createLabel
-                onClicked: tab.model._createPlaylist()
+                onClicked: tab.model.requestCreatePlaylist()
                 contentItem: RowLayout {
                     spacing: 8
                     Icon {

@@ -56,19 +56,4 @@ Item {
             model: page.model
         }
     }
-
-    SnackBar {
-        id: snack
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-    }
-
-    Connections {
-        target: page.model
-        function onSnackRequested(message: string, durationMs: int) {
-            snack.timeoutMs = durationMs
-            snack.show(message)
-        }
-    }
 }

@@ -47,14 +47,14 @@ Item {
             iconName: "edit"
             label: page.model.renameLabel
             iconColor: Theme.topBarForeground
-            onClicked: page.model._rename()
+            onClicked: page.model.requestRename()
         }
         IconButton {
             objectName: "deleteButton"
             iconName: "delete"
             label: page.model.deleteLabel
             iconColor: Theme.topBarForeground
-            onClicked: page.model._deletePlaylist()
+            onClicked: page.model.requestDeletePlaylist()
         }
     }
 
@@ -67,8 +67,8 @@ Item {
         retry: () => page.model.retry()
     }
 
-    // One scrolling column: the playlist's head, then its tracks.
-    Flickable {
+    // One scrolling list: the playlist's head, then its tracks.
+    TrackList {
         id: list
         objectName: "playlistTracks"
         anchors.top: bar.bottom
@@ -76,17 +76,21 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: page.model.state.hasData
-        clip: true
-        contentWidth: width
-        contentHeight: content.implicitHeight + 16
-        ScrollBar.vertical: ScrollBar {}
+        model: page.model.tracks
+        removable: true
+        onPlayRequested: index => page.model.play(index)
+        onMenuRequested: (index, position) => page.model.openMenu(index, position.x, position.y)
+        onRemoveRequested: index => page.model.requestRemoveTrack(index)
 
-        ColumnLayout {
-            id: content
-            x: (list.width - width) / 2
-            width: Math.min(980, list.width) - 32
-            spacing: 8
+        header: Item {
+            width: list.width
+            height: content.implicitHeight
 
+            ColumnLayout {
+                id: content
+                x: (parent.width - width) / 2
+                width: Math.min(980, list.width - 32)
+                spacing: 8
 
                 Text {
                     objectName: "playlistName"
@@ -146,7 +150,7 @@ Item {
                         iconName: "library_music"
                         text: page.model.addTracksLabel
                         enabled: !page.model.addingTracks
-                        onClicked: page.model._addTracks()
+                        onClicked: page.model.requestAddTracks()
                     }
                 }
                 Text {
@@ -162,38 +166,7 @@ Item {
                     Accessible.name: text
                 }
                 Item { implicitHeight: 8 }
-            Repeater {
-                model: page.model.tracks
-                delegate: TrackListTile {
-                    required property int index
-                    required title
-                    required artist
-                    required durationText
-                    required coverFile
-                    required coverUrl
-
-                    Layout.fillWidth: true
-                    removable: true
-                    onTapped: page.model.play(index)
-                    onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-                    onRemoveRequested: page.model._removeTrack(index)
-                }
             }
-        }
-    }
-
-    SnackBar {
-        id: snack
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-    }
-
-    Connections {
-        target: page.model
-        function onSnackRequested(message: string, durationMs: int) {
-            snack.timeoutMs = durationMs
-            snack.show(message)
         }
     }
 }

@@ -6,27 +6,20 @@
 #include <exception>
 #include <utility>
 
-#include "core/audio/player.h"
 #include "core/navigation/app_router.h"
 #include "features/library/providers/favorites_provider.h"
 #include "features/library/providers/library_dialogs.h"
 #include "features/library/providers/library_edits.h"
 #include "features/library/providers/playlists_providers.h"
 #include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
 namespace {
 
 Q_LOGGING_CATEGORY(libraryScreenLog, "vorelune.library", QtWarningMsg)
-
-QCoro::Task<> playList(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
-    try {
-        co_await player->playFromQueue(std::move(tracks), index);
-    } catch (const std::exception& failure) {
-        qCWarning(libraryScreenLog) << "playback not started:" << failure.what();
-    }
-}
 
 // Waits for the next value of a provider that was just invalidated; a
 // failure is shown by the tab itself.
@@ -146,7 +139,7 @@ void LibraryScreenModel::playFavorite(int index) {
     if (index < 0 || index >= shown.size()) {
         return;
     }
-    playList(container_.read(playerProvider), shown, index);
+    playTracks(container_, shown, index);
 }
 
 void LibraryScreenModel::openFavoriteMenu(int index, double x, double y) {
@@ -157,18 +150,14 @@ void LibraryScreenModel::openFavoriteMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, list.at(index),
-        [this, list, index] { playList(container_.read(playerProvider), list, index); },
-        QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
 void LibraryScreenModel::openPlaylist(const QString& id) {
     router_->pushNamed(QStringLiteral("playlist-detail"), {{QStringLiteral("id"), id}});
 }
 
-void LibraryScreenModel::_createPlaylist() {
+void LibraryScreenModel::requestCreatePlaylist() {
     createPlaylist();
 }
 
@@ -189,7 +178,7 @@ QCoro::Task<> LibraryScreenModel::createPlaylist() {
     } catch (const std::exception& failure) {
         qCInfo(libraryScreenLog) << "playlist not created:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(createFailedMessage(), kFailureMs);
+            postSnack(container_, createFailedMessage(), kFailureMs);
         }
     }
 }

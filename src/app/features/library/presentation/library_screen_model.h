@@ -81,14 +81,13 @@ public:
     Q_INVOKABLE void openFavoriteMenu(int index, double x, double y);
     Q_INVOKABLE void openPlaylist(const QString& id);
     // "Créer une playlist": asks for a name, creates it and opens it.
-    Q_INVOKABLE void _createPlaylist();
+    Q_INVOKABLE void requestCreatePlaylist();
     QCoro::Task<> createPlaylist();
 
 Q_SIGNALS:
     void currentTabChanged();
     void favoritesChanged();
     void playlistsChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     void followTab();

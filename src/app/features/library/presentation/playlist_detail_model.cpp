@@ -6,7 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "core/audio/player.h"
 #include "core/navigation/app_router.h"
 #include "features/catalog/providers/catalog_providers.h"
 #include "features/library/presentation/add_tracks_picker_model.h"
@@ -15,20 +14,14 @@
 #include "features/library/providers/library_edits.h"
 #include "features/library/providers/playlists_providers.h"
 #include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
 namespace {
 
 Q_LOGGING_CATEGORY(playlistScreenLog, "vorelune.library", QtWarningMsg)
-
-QCoro::Task<> playList(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
-    try {
-        co_await player->playFromQueue(std::move(tracks), index);
-    } catch (const std::exception& failure) {
-        qCWarning(playlistScreenLog) << "playback not started:" << failure.what();
-    }
-}
 
 std::unique_ptr<NamePromptModel> renamePrompt(const QString& name) {
     return std::make_unique<NamePromptModel>(QStringLiteral("Renommer la playlist"),
@@ -85,7 +78,7 @@ void PlaylistDetailModel::play(int index) {
     if (index < 0 || index >= shown.size()) {
         return;
     }
-    playList(container_.read(playerProvider), shown, index);
+    playTracks(container_, shown, index);
 }
 
 void PlaylistDetailModel::openMenu(int index, double x, double y) {
@@ -96,23 +89,19 @@ void PlaylistDetailModel::openMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, list.at(index),
-        [this, list, index] { playList(container_.read(playerProvider), list, index); },
-        QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
-void PlaylistDetailModel::_rename() {
+void PlaylistDetailModel::requestRename() {
     rename();
 }
-void PlaylistDetailModel::_deletePlaylist() {
+void PlaylistDetailModel::requestDeletePlaylist() {
     deletePlaylist();
 }
-void PlaylistDetailModel::_removeTrack(int index) {
+void PlaylistDetailModel::requestRemoveTrack(int index) {
     removeTrack(index);
 }
-void PlaylistDetailModel::_addTracks() {
+void PlaylistDetailModel::requestAddTracks() {
     addTracks();
 }
 
@@ -135,7 +124,7 @@ QCoro::Task<> PlaylistDetailModel::rename() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "playlist not renamed:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(renameFailedMessage(), kFailureMs);
+            postSnack(container_, renameFailedMessage(), kFailureMs);
         }
     }
 }
@@ -155,7 +144,7 @@ QCoro::Task<> PlaylistDetailModel::deletePlaylist() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "playlist not deleted:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(deleteFailedMessage(), kFailureMs);
+            postSnack(container_, deleteFailedMessage(), kFailureMs);
         }
         co_return;
     }
@@ -181,7 +170,7 @@ QCoro::Task<> PlaylistDetailModel::removeTrack(int index) {
         qCInfo(playlistScreenLog) << "track not removed:" << failure.what();
         if (self) {
             removals_.remove(trackId);
-            Q_EMIT snackRequested(removeFailedMessage(), kFailureMs);
+            postSnack(container_, removeFailedMessage(), kFailureMs);
         }
         co_return;
     }
@@ -242,7 +231,7 @@ QCoro::Task<bool> PlaylistDetailModel::pickAndAddTracks() {
     } catch (const std::exception& failure) {
         qCInfo(playlistScreenLog) << "tracks not added:" << failure.what();
         if (self) {
-            Q_EMIT snackRequested(addFailedMessage(), kFailureMs);
+            postSnack(container_, addFailedMessage(), kFailureMs);
         }
         co_return false;
     }

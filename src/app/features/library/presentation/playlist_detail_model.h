@@ -80,10 +80,10 @@ public:
     Q_INVOKABLE void play(int index);
     Q_INVOKABLE void openMenu(int index, double x, double y);
 
-    Q_INVOKABLE void _rename();
-    Q_INVOKABLE void _deletePlaylist();
-    Q_INVOKABLE void _removeTrack(int index);
-    Q_INVOKABLE void _addTracks();
+    Q_INVOKABLE void requestRename();
+    Q_INVOKABLE void requestDeletePlaylist();
+    Q_INVOKABLE void requestRemoveTrack(int index);
+    Q_INVOKABLE void requestAddTracks();
     QCoro::Task<> rename();
     QCoro::Task<> deletePlaylist();
     // A track whose removal is asked and not settled yet (the request, then
@@ -94,7 +94,6 @@ public:
 Q_SIGNALS:
     void changed();
     void addingTracksChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     enum class Adding { none, running, awaitingList };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "features/library/providers/track_context_menu.h"
+#include "shared/views/snack_host.h"
 
 namespace vorelune {
 
@@ -23,8 +24,7 @@ QCoro::Task<> runMenu(di::Container& container, TrackMenuRequest request) {
 }  // namespace
 
 void openTrackMenu(di::Container& container, QObject* view, std::shared_ptr<AppRouter> router,
-                   Track track, std::function<void()> onPlay, QPointF position,
-                   std::function<void(const QString& message, int durationMs)> showMessage) {
+                   Track track, std::function<void()> onPlay, QPointF position) {
     QPointer<QObject> shown(view);
     TrackMenuRequest request;
     request.track = std::move(track);
@@ -37,10 +37,9 @@ void openTrackMenu(di::Container& container, QObject* view, std::shared_ptr<AppR
             onPlay();
         }
     };
-    request.showMessage = [shown, showMessage = std::move(showMessage)](const QString& message,
-                                                                        int durationMs) {
-        if (shown && showMessage) {
-            showMessage(message, durationMs);
+    request.showMessage = [shown, &container](const QString& message, int durationMs) {
+        if (shown) {
+            postSnack(container, message, durationMs);
         }
     };
     runMenu(container, std::move(request));

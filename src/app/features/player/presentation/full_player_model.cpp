@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "features/player/presentation/lyrics_dialog.h"
 #include "features/player/presentation/player_texts.h"
 #include "shared/layout/responsive_breakpoints.h"

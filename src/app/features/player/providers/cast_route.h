@@ -48,6 +48,9 @@ public:
     virtual void skipToNext() = 0;
     virtual void skipToPrevious() = 0;
     virtual void seek(Ms position) = 0;
+    // The receiver plays the local queue from its current item (after a list
+    // was loaded here while casting).
+    virtual void castQueue() = 0;
     // The device picker.
     virtual void openSheet() = 0;
 
@@ -68,6 +71,7 @@ public:
     void skipToNext() override {}
     void skipToPrevious() override {}
     void seek(Ms) override {}
+    void castQueue() override {}
     void openSheet() override {}
 };
 

@@ -10,8 +10,8 @@
 #include "core/di/async_value.h"
 #include "core/di/container.h"
 #include "core/models/track.h"
-#include "features/cast/providers/cast_provider.h"
 #include "features/catalog/providers/catalog_providers.h"
+#include "features/rift/providers/rift_controller.h"
 
 namespace vorelune {
 
@@ -48,7 +48,7 @@ RiftScreenModel::~RiftScreenModel() = default;
 
 void RiftScreenModel::show(const CastState& state) {
     *state_ = state;
-    followTrack(state.lastSession ? _sessionTrackId(*state.lastSession) : std::nullopt);
+    followTrack(state.lastSession ? sessionTrackId(*state.lastSession) : std::nullopt);
     Q_EMIT changed();
 }
 

@@ -102,43 +102,14 @@ Item {
             font: Theme.bodyMedium
             Accessible.name: text
         }
-        ListView {
+        TrackList {
             objectName: "searchResults"
             anchors.fill: parent
             visible: page.model.hasQuery && page.model.results.hasData && !page.model.emptyResult
-            clip: true
             model: page.model.tracks
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            delegate: TrackListTile {
-                required property int index
-                required property string trackId
-                required title
-                required artist
-                required durationText
-                required coverFile
-                required coverUrl
-
-                x: (ListView.view.width - width) / 2
-                width: Math.min(980, ListView.view.width)
-                onTapped: page.model.play(index)
-                onMenuRequested: position => page.model.openMenu(index, position.x, position.y)
-            }
-        }
-    }
-
-    SnackBar {
-        id: snack
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-    }
-
-    Connections {
-        target: page.model
-        function onSnackRequested(message: string, durationMs: int) {
-            snack.timeoutMs = durationMs
-            snack.show(message)
+            onPlayRequested: index => page.model.play(index)
+            onMenuRequested: (index, position) => page.model.openMenu(index, position.x, position.y)
         }
     }
 }

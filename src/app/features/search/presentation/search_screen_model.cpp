@@ -1,15 +1,14 @@
 #include "features/search/presentation/search_screen_model.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "core/audio/player.h"
 #include "core/di/state_provider.h"
 #include "core/navigation/app_router.h"
 #include "core/utils/clock_provider.h"
 #include "features/library/providers/track_menu_launch.h"
+#include "features/player/providers/play_tracks.h"
 #include "features/search/providers/search_focus.h"
 #include "features/search/providers/search_tracks_provider.h"
 
@@ -17,19 +16,9 @@ namespace vorelune {
 
 namespace {
 
-Q_LOGGING_CATEGORY(searchScreenLog, "vorelune.search", QtWarningMsg)
-
 // The text being searched. Kept for the whole run: it outlives the screen.
 const di::StateProvider<QString> _queryProvider{[](di::Ref&) { return QString(); },
                                                 {.name = "_queryProvider"}};
-
-QCoro::Task<> playResults(std::shared_ptr<Player> player, QList<Track> tracks, int index) {
-    try {
-        co_await player->playFromQueue(std::move(tracks), index);
-    } catch (const std::exception& failure) {
-        qCWarning(searchScreenLog) << "playback not started:" << failure.what();
-    }
-}
 
 }  // namespace
 
@@ -113,7 +102,7 @@ void SearchScreenModel::play(int index) {
     if (index < 0 || index >= shown.size()) {
         return;
     }
-    playResults(container_.read(playerProvider), shown, index);
+    playTracks(container_, shown, index);
 }
 
 void SearchScreenModel::openMenu(int index, double x, double y) {
@@ -125,11 +114,7 @@ void SearchScreenModel::openMenu(int index, double x, double y) {
     const QList<Track> list = shown;
     openTrackMenu(
         container_, this, router_, shown.at(index),
-        [this, list, index] { playResults(container_.read(playerProvider), list, index); },
-        QPointF(x, y),
-        [this](const QString& message, int durationMs) {
-            Q_EMIT snackRequested(message, durationMs);
-        });
+        [this, list, index] { playTracks(container_, list, index); }, QPointF(x, y));
 }
 
 }  // namespace vorelune

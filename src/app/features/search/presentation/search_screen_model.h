@@ -74,7 +74,6 @@ Q_SIGNALS:
     void fieldTextChanged();
     void queryChanged();
     void resultsChanged();
-    void snackRequested(const QString& message, int durationMs);
     // The search shortcut while the screen is shown: see takeFocusRequest().
     void focusFieldRequested();
 

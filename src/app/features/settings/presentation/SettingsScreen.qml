@@ -202,19 +202,4 @@ Item {
             }
         }
     }
-
-    SnackBar {
-        id: snack
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-    }
-
-    Connections {
-        target: page.model
-        function onSnackRequested(message: string, durationMs: int) {
-            snack.timeoutMs = durationMs
-            snack.show(message)
-        }
-    }
 }

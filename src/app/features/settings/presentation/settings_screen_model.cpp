@@ -8,7 +8,7 @@
 
 #include "core/api/session_actions.h"
 #include "core/build_config.h"
-#include "core/navigation/app_router.h"
+#include "core/navigation/app_routes.h"
 #include "core/settings/auth_token_provider.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
@@ -17,6 +17,7 @@
 #include "core/utils/package_info.h"
 #include "core/utils/url_launcher.h"
 #include "shared/views/shortcuts_dialog.h"
+#include "shared/views/snack_host.h"
 #include "shared/views/update_actions.h"
 
 namespace vorelune {
@@ -168,7 +169,7 @@ QCoro::Task<> SettingsScreenModel::saveServerUrl() {
         router->goNamed(QStringLiteral("login"));
         co_return;
     }
-    Q_EMIT snackRequested(serverSavedMessage(), kServerSavedSnackMs);
+    postSnack(container_, serverSavedMessage(), kServerSavedSnackMs);
 }
 
 QCoro::Task<> SettingsScreenModel::logout() {

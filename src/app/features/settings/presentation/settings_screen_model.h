@@ -140,7 +140,6 @@ Q_SIGNALS:
     void themeModeChanged();
     void signedInChanged();
     void updateChanged();
-    void snackRequested(const QString& message, int durationMs);
 
 private:
     void go(const QString& path);

@@ -34,20 +34,21 @@ public:
     QCoro::Task<std::optional<Json>> getSession(QString sessionId) const;
     // Writes `state` as version `stateVersion` (the caller has already counted
     // it), stamped with the current time in UTC.
-    QCoro::Task<> updateSession(QString sessionId, QString deviceId, Json state,
+    QCoro::Task<> updateSession(QString sessionId, QString deviceId, OrderedJson state,
                                 qint64 stateVersion) const;
 
     // The request on `path`; answered 404 or 405, the same request once more
     // with the first "/rift/" of the path replaced by "/sync/". Any other
     // failure, and the second try's, reaches the caller unchanged.
     QCoro::Task<HttpResponse> _getWithCompat(QString path) const;
-    QCoro::Task<HttpResponse> _patchWithCompat(QString path, Json body) const;
+    QCoro::Task<HttpResponse> _patchWithCompat(QString path, OrderedJson body) const;
 
     // "/api/.../rift/sessions/<id>": the id as one path segment, so that an id
     // typed by the user can only ever name a session.
     static QString sessionPath(const QString& sessionId);
     // The PATCH body: members in the order the server's format fixes.
-    static Json patchBody(const QString& deviceId, qint64 stateVersion, qint64 nowMs, Json state);
+    static OrderedJson patchBody(const QString& deviceId, qint64 stateVersion, qint64 nowMs,
+                                 OrderedJson state);
 
 private:
     std::shared_ptr<HttpClient> client_;

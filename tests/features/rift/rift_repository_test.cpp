@@ -1,4 +1,4 @@
-#include "features/cast/data/cast_repository.h"
+#include "features/rift/data/rift_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST_F(CastRepositoryTest, OlderPathIsTriedOnceOn404Or405) {
 
 // Member order is part of the format.
 TEST_F(CastRepositoryTest, PatchBodyIsExact) {
-    Json state = Json::object();
+    OrderedJson state = OrderedJson::object();
     state["session"] = {{"host", false}};
     state["last_command"] = "playback_state";
     await(repository()->updateSession("s1", "dev-1", state, 4));

@@ -1,4 +1,4 @@
-#include "features/cast/providers/rift_session_document.h"
+#include "features/rift/providers/rift_session_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +22,20 @@ const Json* member(const Json* object, const char* key) {
     }
     const auto it = object->find(key);
     return it == object->end() ? nullptr : &*it;
+}
+
+QString repeatName(RepeatMode mode) {
+    switch (mode) {
+        case RepeatMode::none:
+            return QStringLiteral("none");
+        case RepeatMode::one:
+            return QStringLiteral("one");
+        case RepeatMode::all:
+            return QStringLiteral("all");
+        case RepeatMode::group:
+            return QStringLiteral("group");
+    }
+    return QStringLiteral("none");
 }
 
 bool isNull(const Json* value) {
@@ -103,7 +117,7 @@ QString RemotePlayback::signature() const {
         .join(u'~');
 }
 
-std::optional<QString> _sessionTrackId(const Json& session) {
+std::optional<QString> sessionTrackId(const Json& session) {
     try {
         std::optional<QString> id = RemotePlayback::read(session).trackIdText();
         return id && !id->isEmpty() ? id : std::nullopt;
@@ -139,6 +153,38 @@ std::optional<QString> _readSessionCode(const Json* session) {
         code = member(member(session, "session"), "code");
     }
     return nonEmptyText(code);
+}
+
+RepeatMode _repeatFromString(const std::string& text) {
+    if (text == "one") {
+        return RepeatMode::one;
+    }
+    if (text == "group" || text == "all") {
+        return RepeatMode::all;
+    }
+    return RepeatMode::none;
+}
+
+OrderedJson _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                            const QList<MediaItem>& queue, const std::optional<QString>& role) {
+    OrderedJson ids = OrderedJson::array();
+    for (const MediaItem& item : queue) {
+        ids.push_back(item.id.toStdString());
+    }
+    // Microseconds to milliseconds to seconds, truncated at each step.
+    const qint64 seconds = playback.updatePosition.count() / 1000;
+    OrderedJson state = OrderedJson::object();
+    state["session"] = OrderedJson{{"host", role == QString::fromLatin1(kRiftHostRole)}};
+    OrderedJson body = OrderedJson::object();
+    body["track_id"] = current ? OrderedJson(current->id.toStdString()) : OrderedJson(nullptr);
+    body["position_seconds"] = seconds;
+    body["is_playing"] = playback.playing;
+    body["repeat"] = repeatName(playback.repeatMode).toStdString();
+    body["shuffle"] = playback.shuffleMode != ShuffleMode::none;
+    state["playback"] = std::move(body);
+    state["queue"] = std::move(ids);
+    state["last_command"] = "playback_state";
+    return state;
 }
 
 }  // namespace vorelune

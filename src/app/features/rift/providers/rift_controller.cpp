@@ -1,4 +1,4 @@
-#include "features/cast/providers/cast_provider.h"
+#include "features/rift/providers/rift_controller.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -15,8 +15,8 @@
 #include "core/http/http_failure.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/utils/clock_provider.h"
-#include "features/cast/data/cast_repository.h"
 #include "features/catalog/data/catalog_repository.h"
+#include "features/rift/data/rift_repository.h"
 
 namespace vorelune {
 
@@ -26,30 +26,6 @@ Q_LOGGING_CATEGORY(riftLog, "vorelune.cast.rift", QtWarningMsg)
 
 const QString kReadFailed = QStringLiteral("Lecture de session RIFT échouée");
 const QString kWriteFailed = QStringLiteral("Synchronisation RIFT échouée");
-
-QString repeatName(RepeatMode mode) {
-    switch (mode) {
-        case RepeatMode::none:
-            return QStringLiteral("none");
-        case RepeatMode::one:
-            return QStringLiteral("one");
-        case RepeatMode::all:
-            return QStringLiteral("all");
-        case RepeatMode::group:
-            return QStringLiteral("group");
-    }
-    return QStringLiteral("none");
-}
-
-RepeatMode _repeatFromString(const std::string& text) {
-    if (text == "one") {
-        return RepeatMode::one;
-    }
-    if (text == "group" || text == "all") {
-        return RepeatMode::all;
-    }
-    return RepeatMode::none;
-}
 
 // A failure that means the session no longer exists for this device.
 bool sessionGone(const std::exception_ptr& error) {
@@ -87,28 +63,6 @@ CastState CastState::copyWith(Changes changes) const {
         next.lastSession = std::move(changes.lastSession);
     }
     return next;
-}
-
-Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
-                     const QList<MediaItem>& queue, const std::optional<QString>& role) {
-    Json ids = Json::array();
-    for (const MediaItem& item : queue) {
-        ids.push_back(item.id.toStdString());
-    }
-    // Microseconds to milliseconds to seconds, truncated at each step.
-    const qint64 seconds = playback.updatePosition.count() / 1000;
-    Json state = Json::object();
-    state["session"] = Json{{"host", role == QString::fromLatin1(kRiftHostRole)}};
-    Json body = Json::object();
-    body["track_id"] = current ? Json(current->id.toStdString()) : Json(nullptr);
-    body["position_seconds"] = seconds;
-    body["is_playing"] = playback.playing;
-    body["repeat"] = repeatName(playback.repeatMode).toStdString();
-    body["shuffle"] = playback.shuffleMode != ShuffleMode::none;
-    state["playback"] = std::move(body);
-    state["queue"] = std::move(ids);
-    state["last_command"] = "playback_state";
-    return state;
 }
 
 CastController::~CastController() {
@@ -367,8 +321,8 @@ QCoro::Task<> CastController::syncPlaybackState() {
     std::exception_ptr failure;
     try {
         const std::shared_ptr<VoreluneAudioHandler> handler = ref().read(audioHandlerProvider);
-        Json document = _buildRiftState(handler->mediaItem(), handler->playbackState(),
-                                        handler->queue(), state().role);
+        OrderedJson document = _buildRiftState(handler->mediaItem(), handler->playbackState(),
+                                               handler->queue(), state().role);
         const std::shared_ptr<CastRepository> repository = ref().read(castRepositoryProvider);
         co_await repository->updateSession(sessionId, _deviceId(), std::move(document),
                                            version + 1);

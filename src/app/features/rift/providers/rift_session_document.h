@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
+#include <string>
 
+#include "core/audio/media_item.h"
+#include "core/audio/playback_state.h"
 #include "core/models/json_read.h"
 
-// What this device reads from a shared listening session's document. The
-// server relays what other devices wrote, so every member may be missing or of
-// any kind; these are pure functions over the document.
+// What this device reads from a shared listening session's document, and the
+// state document it writes. The server relays what other devices wrote, so
+// every member may be missing or of any kind; these are pure functions over
+// the documents.
 
 namespace vorelune {
+
+// The role that marks the device every other one follows.
+inline constexpr char kRiftHostRole[] = "host";
 
 // The caller's role in a session document: its own participant entry's
 // "mode" (or "role"), else the document's "role"; only non-empty texts count.
@@ -21,7 +29,7 @@ std::optional<QString> _readMyRole(const Json* session);
 std::optional<QString> _readSessionCode(const Json* session);
 // The track id the session plays ("playback", else "state"."playback"), when
 // the document gives one; none for a document that cannot be read.
-std::optional<QString> _sessionTrackId(const Json& session);
+std::optional<QString> sessionTrackId(const Json& session);
 
 // The playback to follow, as a session document gives it. The pointers are
 // members of the document read and live as long as it.
@@ -43,5 +51,14 @@ struct RemotePlayback {
     // Everything but the position, to tell a changed playback from a repeat.
     QString signature() const;
 };
+
+// The repeat mode a session's "repeat" text asks for: "one" repeats one,
+// "group" and "all" repeat all, anything else repeats nothing.
+RepeatMode _repeatFromString(const std::string& text);
+
+// The state document this device writes, from what the audio handler
+// publishes and the role held.
+OrderedJson _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
+                            const QList<MediaItem>& queue, const std::optional<QString>& role);
 
 }  // namespace vorelune

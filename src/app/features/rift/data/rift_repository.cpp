@@ -1,4 +1,4 @@
-#include "features/cast/data/cast_repository.h"
+#include "features/rift/data/rift_repository.h"
 
 #include <QDateTime>
 #include <functional>
@@ -46,9 +46,9 @@ QString CastRepository::sessionPath(const QString& sessionId) {
     return QString::fromLatin1(kRiftSessionsPath) + u'/' + rest::pathSegment(sessionId);
 }
 
-Json CastRepository::patchBody(const QString& deviceId, qint64 stateVersion, qint64 nowMs,
-                               Json state) {
-    Json body = Json::object();
+OrderedJson CastRepository::patchBody(const QString& deviceId, qint64 stateVersion, qint64 nowMs,
+                                      OrderedJson state) {
+    OrderedJson body = OrderedJson::object();
     body["device_id"] = deviceId.toStdString();
     body["state_version"] = stateVersion;
     body["updated_at"] =
@@ -62,7 +62,7 @@ QCoro::Task<HttpResponse> CastRepository::_getWithCompat(QString path) const {
     return withCompat(std::move(path), [client](QString p) { return client->get(std::move(p)); });
 }
 
-QCoro::Task<HttpResponse> CastRepository::_patchWithCompat(QString path, Json body) const {
+QCoro::Task<HttpResponse> CastRepository::_patchWithCompat(QString path, OrderedJson body) const {
     auto client = client_;
     return withCompat(std::move(path), [client, body = std::move(body)](QString p) {
         return client->patch(std::move(p), body);
@@ -77,9 +77,9 @@ QCoro::Task<std::optional<Json>> CastRepository::getSession(QString sessionId) c
     co_return response.data;
 }
 
-QCoro::Task<> CastRepository::updateSession(QString sessionId, QString deviceId, Json state,
+QCoro::Task<> CastRepository::updateSession(QString sessionId, QString deviceId, OrderedJson state,
                                             qint64 stateVersion) const {
-    Json body = patchBody(deviceId, stateVersion, clock_->nowMs(), std::move(state));
+    OrderedJson body = patchBody(deviceId, stateVersion, clock_->nowMs(), std::move(state));
     co_await _patchWithCompat(sessionPath(sessionId) + QStringLiteral("/state"), std::move(body));
 }
 

@@ -18,7 +18,7 @@
 #include "core/models/json_read.h"
 #include "core/models/track.h"
 #include "core/utils/clock.h"
-#include "features/cast/providers/rift_session_document.h"
+#include "features/rift/providers/rift_session_document.h"
 
 namespace vorelune {
 
@@ -53,14 +53,6 @@ struct CastState {
 
     friend bool operator==(const CastState&, const CastState&) = default;
 };
-
-// The role that marks the device every other one follows.
-inline constexpr char kRiftHostRole[] = "host";
-
-// The state document this device writes, from what the audio handler
-// publishes and the role held.
-Json _buildRiftState(const std::optional<MediaItem>& current, const PlaybackState& playback,
-                     const QList<MediaItem>& queue, const std::optional<QString>& role);
 
 // Keeps the local player and a shared listening session in step: polls the
 // session every 2 s and, unless this device hosts it, follows its playback;

@@ -17,7 +17,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/random.h"
-#include "features/cast/providers/cast_provider.h"
+#include "features/rift/providers/rift_controller.h"
 #include "support/async.h"
 #include "support/fake_audio_engine.h"
 #include "support/fake_preferences_store.h"

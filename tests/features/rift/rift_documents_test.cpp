@@ -4,7 +4,8 @@
 
 #include "core/audio/media_item.h"
 #include "core/audio/playback_state.h"
-#include "features/cast/providers/cast_provider.h"
+#include "features/rift/providers/rift_controller.h"
+#include "features/rift/providers/rift_session_document.h"
 
 namespace vorelune::test {
 namespace {
@@ -85,8 +86,8 @@ TEST(RiftDocuments, StateDocumentFollowsThePublishedPlayback) {
     playing.updatePosition = std::chrono::milliseconds(59999);
     playing.repeatMode = RepeatMode::group;
     playing.shuffleMode = ShuffleMode::group;
-    const Json state = _buildRiftState(MediaItem{.id = "t2"}, playing,
-                                       {MediaItem{.id = "t1"}, MediaItem{.id = "t2"}}, "host");
+    const OrderedJson state = _buildRiftState(
+        MediaItem{.id = "t2"}, playing, {MediaItem{.id = "t1"}, MediaItem{.id = "t2"}}, "host");
     EXPECT_EQ(state.dump(),
               R"({"session":{"host":true},"playback":{"track_id":"t2","position_seconds":59,)"
               R"("is_playing":true,"repeat":"group","shuffle":true},"queue":["t1","t2"],)"
@@ -103,10 +104,26 @@ TEST(RiftDocuments, StateDocumentFollowsThePublishedPlayback) {
         PlaybackState s;
         s.repeatMode = m.repeat;
         s.shuffleMode = m.shuffle;
-        const Json written = _buildRiftState(nullopt, s, {}, "listener");
+        const OrderedJson written = _buildRiftState(nullopt, s, {}, "listener");
         EXPECT_EQ(written["playback"]["repeat"], m.repeatName);
         EXPECT_EQ(written["playback"]["shuffle"], m.shuffled);
         EXPECT_EQ(written["session"]["host"], false);
+    }
+}
+
+// What another device wrote as "repeat", read back: what this device writes
+// reads as itself, "group" (another client's word) as repeat all, anything
+// else as no repeat.
+TEST(RiftDocuments, RepeatTextsReadAsModes) {
+    const struct {
+        const char* text;
+        RepeatMode mode;
+    } cases[] = {{"one", RepeatMode::one},   {"all", RepeatMode::all},  {"group", RepeatMode::all},
+                 {"none", RepeatMode::none}, {"ONE", RepeatMode::none}, {"", RepeatMode::none},
+                 {"off", RepeatMode::none}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(_repeatFromString(c.text), c.mode);
     }
 }
 

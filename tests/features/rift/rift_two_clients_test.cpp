@@ -14,7 +14,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/random.h"
-#include "features/cast/providers/cast_provider.h"
+#include "features/rift/providers/rift_controller.h"
 #include "support/async.h"
 #include "support/demo_server_harness.h"
 #include "support/fake_audio_engine.h"

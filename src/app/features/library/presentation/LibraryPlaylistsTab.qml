@@ -17,18 +17,20 @@ Item {
         retry: () => tab.model.retryPlaylists()
     }
 
-    Flickable {
+    // The rows are made as they scroll into view; the line and the button
+    // above them are the list's header.
+    ListView {
         id: playlists
         objectName: "playlistsList"
         anchors.fill: parent
         visible: tab.model.playlists.hasData
         clip: true
-        contentWidth: width
-        contentHeight: content.implicitHeight + 16
+        reuseItems: true
+        bottomMargin: 16
         ScrollBar.vertical: ScrollBar {}
+        model: tab.model.playlistRows
 
-        ColumnLayout {
-            id: content
+        header: ColumnLayout {
             x: (playlists.width - width) / 2
             width: Math.min(980, playlists.width)
             spacing: 0
@@ -68,18 +70,16 @@ Item {
                     }
                 }
             }
-            Repeater {
-                model: tab.model.playlistRows
-                delegate: PlaylistTile {
-                    required property var modelData
+        }
+        delegate: PlaylistTile {
+            required property var modelData
 
-                    Layout.fillWidth: true
-                    name: modelData.name
-                    subtitle: modelData.subtitle
-                    coverFile: modelData.coverFile
-                    onClicked: tab.model.openPlaylist(modelData.id)
-                }
-            }
+            x: (playlists.width - width) / 2
+            width: Math.min(980, playlists.width)
+            name: modelData.name
+            subtitle: modelData.subtitle
+            coverFile: modelData.coverFile
+            onClicked: tab.model.openPlaylist(modelData.id)
         }
 
         PullToRefresh {

@@ -40,7 +40,7 @@ QCoro::Task<CastContentType> probeCastContentType(std::shared_ptr<HttpClient> cl
     };
     // This client delivers the answer's head with its body, so the limit
     // covers both.
-    Timer limit = clock->singleShot(limit, [stop] {
+    Timer deadline = clock->singleShot(limit, [stop] {
         if (!stop->isCancelled()) {
             stop->cancel();
         }
@@ -60,7 +60,7 @@ QCoro::Task<CastContentType> probeCastContentType(std::shared_ptr<HttpClient> cl
     } catch (const std::exception& error) {
         qCDebug(lcCastProbe) << "media probe failed:" << error.what();
     }
-    limit.cancel();
+    deadline.cancel();
     if (!contentType) {
         co_return CastContentType::mp4;
     }

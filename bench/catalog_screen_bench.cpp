@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_stats.h"
 #include "app.h"
 #include "app_screens.h"
 #include "core/audio/audio_handler_provider.h"
@@ -206,7 +207,11 @@ int main(int argc, char** argv) {
     }
     const double firstRowsMs = msSince(opened);
     const double peakMiB = peakRssMiB();
-    std::printf("tracks=%d first_rows_ms=%.1f peak_rss_mib=%.1f\n", tracks, firstRowsMs, peakMiB);
+    // What the client holds once the list is shown, the parse's garbage gone.
+    waitFor(
+        window, [] { return false; }, 500ms);
+    std::printf("tracks=%d first_rows_ms=%.1f peak_rss_mib=%.1f resident_mib=%.1f\n", tracks,
+                firstRowsMs, peakMiB, vorelune::bench::residentMb());
     std::fflush(stdout);
 
     // 2. Scrolling from the top, one step per frame, to the bottom or for

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The catalogue screen with a small and a large catalogue: time to the first
-# drawn rows, peak memory and what is held after (medians over RUNS runs, each a fresh process
-# against a fresh demo server), the ratios large/small, and the frame times of
-# one scroll from top to bottom of the large list.
+# drawn rows, peak memory and what is held after (medians over RUNS runs, each
+# a fresh process against a fresh demo server), the ratios large/small, and the
+# frame times of one scroll from top to bottom of the large list.
 # Usage: bench/catalog_screen.sh [build-dir] [runs] [small] [large]
 set -euo pipefail
 build=${1:-build}

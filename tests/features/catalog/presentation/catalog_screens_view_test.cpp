@@ -175,6 +175,35 @@ TEST_F(CatalogScreensViewTest, AnAlbumWithTracksListsThemUnderItsButtons) {
     EXPECT_TRUE(queued({"t1", "t2"}, "t2"));
 }
 
+// In the smallest window the album's page scrolls as one column: its header
+// goes up with the rows, and the first and the last row are both reached.
+TEST_F(CatalogScreensViewTest, TheAlbumPageScrollsAsOneColumnInTheSmallestWindow) {
+    QStringList ids;
+    for (int i = 1; i <= 30; ++i) {
+        ids.append(QStringLiteral("t%1").arg(i));
+    }
+    start({di::overrideWithValue(
+        albumDetailProvider(QStringLiteral("a1")),
+        di::AsyncValue<Album>::data(album("a1", "Trente", tracksNamed(ids))))});
+    model = std::make_unique<AlbumDetailModel>(context(QStringLiteral("a1")));
+    show(QStringLiteral("AlbumDetailScreen"), 400, 560);
+
+    QQuickItem* list = item(QStringLiteral("albumTracks"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(named(QStringLiteral("Titre t1, Artiste t1")));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(test::processUntil(
+        [&] { return named(QStringLiteral("Titre t30, Artiste t30")) != nullptr; },
+        std::chrono::seconds(2)));
+    // The header went up with the rows.
+    QQuickItem* play = item(QStringLiteral("playAlbum"));
+    EXPECT_TRUE(!play || play->mapToScene(QPointF(0, play->height())).y() <= 0);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    ASSERT_TRUE(
+        test::processUntil([&] { return named(QStringLiteral("Titre t1, Artiste t1")) != nullptr; },
+                           std::chrono::seconds(2)));
+}
+
 // The root view's dialog layer over the test's window: the dialogs of the
 // container's host, each loaded with its model, as the app shows them.
 std::unique_ptr<QQuickItem> showDialogs(QQmlEngine& engine, QQuickWindow& window,

@@ -87,6 +87,47 @@ TEST_F(LibraryViewsTest, ThePlaylistPageShowsItsHeadAndItsRows) {
     releaseView(view, window);
 }
 
+// A long playlist makes only the rows that show, and every row is reached by
+// scrolling, even in the smallest window.
+TEST_F(LibraryViewsTest, ALongPlaylistMakesOnlyTheRowsThatShow) {
+    QList<Track> tracks;
+    for (int i = 0; i < 5000; ++i) {
+        tracks.append(track(QStringLiteral("t%1").arg(i)));
+    }
+    start({di::overrideWithValue(playlistDetailProvider(QStringLiteral("p1")),
+                                 di::AsyncValue<Playlist>::data(playlist(
+                                     QStringLiteral("p1"), QStringLiteral("Mix"), 5000, tracks)))});
+    router->go(QStringLiteral("/library"));
+    router->push(QStringLiteral("/library/playlist/p1"));
+    PlaylistDetailModel model(PageContext{
+        *container, router, {{QStringLiteral("id"), QStringLiteral("p1")}}, router->location()});
+    window.resize(400, 560);
+    show(QStringLiteral("PlaylistDetailScreen"),
+         {{QStringLiteral("model"), QVariant::fromValue(&model)},
+          {QStringLiteral("router"), QVariant::fromValue(router.get())}});
+    ASSERT_TRUE(named(QStringLiteral("Titre t0, Artiste")));
+    // Rows made, shown or held for reuse.
+    auto rows = [&] {
+        QList<QQuickItem*> made;
+        collectItems(
+            window.contentItem(),
+            [](QQuickItem* item) {
+                return QString::fromLatin1(item->metaObject()->className())
+                    .startsWith(QLatin1String("TrackListTile"));
+            },
+            made);
+        return made.size();
+    };
+    EXPECT_LT(rows(), 50);
+
+    QQuickItem* list = findItem(view.get(), QStringLiteral("playlistTracks"));
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(named(QStringLiteral("Titre t4999, Artiste")));
+    EXPECT_LT(rows(), 50);
+    releaseView(view, window);
+}
+
 TEST_F(LibraryViewsTest, EachDialogLoadsWithItsTexts) {
     struct Case {
         const char* type;

@@ -8,6 +8,7 @@ Button {
     id: button
 
     flat: true
+    font.capitalization: Font.MixedCase
     Accessible.name: text
 
     contentItem: Text {

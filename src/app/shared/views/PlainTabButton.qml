@@ -7,6 +7,7 @@ import QtQuick.Controls.Material
 TabButton {
     id: tab
 
+    font.capitalization: Font.MixedCase
     Accessible.name: text
 
     contentItem: Text {

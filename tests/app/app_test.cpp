@@ -172,7 +172,7 @@ TEST_F(RootViewTest, TheWindowSnackBarShowsWhatIsPostedOverAnyPage) {
     EXPECT_TRUE(bar->isVisible());
     // Clear of what the shell's frame covers at the bottom.
     const qreal bottom = bar->mapToScene(QPointF(0, bar->height())).y();
-    EXPECT_LE(bottom, qobject_cast<QQuickItem*>(root.view)->height() -
+    EXPECT_LE(bottom, qobject_cast<QQuickItem*>(root.view.get())->height() -
                           app.snackHost()->bottomInset() - 24 + 0.5);
     QQuickItem* label = bar->childItems().value(0);
     ASSERT_TRUE(label);

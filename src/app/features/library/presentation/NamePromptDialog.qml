@@ -15,20 +15,33 @@ LibraryDialogFrame {
     title: dialog.model.title
     onClosed: dialog.model.dismiss()
 
-    TextField {
-        id: field
-        objectName: "nameField"
+    ColumnLayout {
         anchors.left: parent.left
         anchors.right: parent.right
-        focus: true
-        text: dialog.model.initialText
-        placeholderText: dialog.model.fieldLabel
-        selectByMouse: true
-        Accessible.name: dialog.model.fieldLabel
-        onAccepted: dialog.model.submit(text)
-        Component.onCompleted: {
-            field.selectAll()
-            field.forceActiveFocus()
+        spacing: 4
+
+        // The field's label stays in sight above it (the field may open filled).
+        Text {
+            objectName: "nameLabel"
+            textFormat: Text.PlainText
+            text: dialog.model.fieldLabel
+            color: Theme.bodyMediumColor
+            font: Theme.bodySmall
+            Accessible.ignored: true
+        }
+        TextField {
+            id: field
+            objectName: "nameField"
+            Layout.fillWidth: true
+            focus: true
+            text: dialog.model.initialText
+            selectByMouse: true
+            Accessible.name: dialog.model.fieldLabel
+            onAccepted: dialog.model.submit(text)
+            Component.onCompleted: {
+                field.selectAll()
+                field.forceActiveFocus()
+            }
         }
     }
 

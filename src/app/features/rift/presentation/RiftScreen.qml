@@ -121,16 +121,22 @@ Item {
                 onClicked: page.model.leave()
             }
 
-            // Joining one.
+            // Joining one; the field's label stays in sight above it.
+            Text {
+                Layout.topMargin: 24
+                visible: !page.model.active
+                textFormat: Text.PlainText
+                text: page.model.fieldLabel
+                color: Theme.bodyMediumColor
+                font: Theme.bodySmall
+                Accessible.ignored: true
+            }
             TextField {
                 id: field
                 objectName: "sessionField"
-                Layout.topMargin: 24
                 Layout.fillWidth: true
                 visible: !page.model.active
                 text: page.model.fieldText
-                placeholderText: page.model.fieldLabel
-                placeholderTextColor: Theme.fieldHint
                 color: Theme.onSurface
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 selectByMouse: true

@@ -5,29 +5,15 @@
 #include <QUrl>
 
 #include "core/audio/session_reconnect.h"
-#include "core/build_config.h"
 #include "core/navigation/app_router_provider.h"
 #include "core/session/session_controller.h"
 #include "core/settings/settings_repository_provider.h"
 #include "core/theme/theme_provider.h"
+#include "core/utils/dev_server.h"
 #include "features/player/providers/playback_failure_notice.h"
 #include "features/rift/providers/rift_controller.h"
 
 namespace vorelune {
-
-bool isDevServer(const QString& serverUrl) {
-    QString text = serverUrl.trimmed();
-    if (text.isEmpty()) {
-        return false;
-    }
-    if (!text.contains(QLatin1String("://"))) {
-        text.prepend(QLatin1String("https://"));
-    }
-    const QUrl url(text, QUrl::TolerantMode);
-    const QString host = url.isValid() ? url.host().toLower() : QString();
-    return host == QString::fromLatin1(build::kDevHost).toLower() ||
-           host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
-}
 
 VoreluneApp::VoreluneApp(di::Container& container, std::shared_ptr<const ScreenRegistry> screens,
                          QObject* parent)

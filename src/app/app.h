@@ -13,6 +13,7 @@
 #include "core/navigation/screen_registry.h"
 #include "core/settings/theme_mode.h"
 #include "core/theme/theme_palette.h"
+#include "core/utils/dev_server.h"
 #include "keyboard_shortcuts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/theme_state.h"
@@ -21,10 +22,6 @@
 #include "shared/views/snack_host.h"
 
 namespace vorelune {
-
-// Whether a server URL designates a development server: its host is the
-// development host of the build, "localhost" or "127.0.0.1".
-bool isDevServer(const QString& serverUrl);
 
 // The root of the app: binds the theme and the development ribbon to the
 // window, shows the router's pages, and keeps the background services alive

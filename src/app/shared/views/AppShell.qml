@@ -39,6 +39,7 @@ Item {
                 selectedIndex: shell.model.selectedIndex
                 appName: shell.model.appName
                 tagline: shell.model.tagline
+                clearOfRibbon: shell.model.devServer
                 onDestinationSelected: index => shell.model.navigate(index)
             }
 

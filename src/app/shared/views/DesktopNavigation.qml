@@ -13,6 +13,9 @@ Rectangle {
     property bool extended: false
     property string appName
     property string tagline
+    // The window's "DEV" ribbon crosses the top-start corner: the logo goes
+    // below it.
+    property bool clearOfRibbon: false
 
     signal destinationSelected(int index)
 
@@ -32,11 +35,11 @@ Rectangle {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 22 + headerRow.height + 20
+        height: headerRow.y + headerRow.height + 20
 
         Row {
             id: headerRow
-            y: 22
+            y: rail.clearOfRibbon ? 62 : 22
             x: rail.extended ? 22 : (rail.width - width) / 2
             spacing: 12
 

@@ -1,6 +1,10 @@
 #include "shared/views/app_shell.h"
 
+#include <exception>
+
 #include "core/navigation/app_routes.h"
+#include "core/settings/settings_repository_provider.h"
+#include "core/utils/dev_server.h"
 #include "shared/views/snack_host.h"
 #include "shared/views/view_url.h"
 
@@ -17,6 +21,11 @@ AppShell::AppShell(di::Container& container, std::shared_ptr<AppRouter> router,
     }
     connect(router_.get(), &AppRouter::changed, this, &AppShell::follow);
     follow();
+    try {
+        devServer_ = isDevServer(container.read(settingsRepositoryProvider)->serverUrl());
+    } catch (const std::exception&) {
+        devServer_ = false;
+    }
     if (const auto& part = screens.miniPlayer()) {
         miniPlayerModel_ = part->makeModel(PageContext{container, router_, {}, location_});
         if (miniPlayerModel_) {

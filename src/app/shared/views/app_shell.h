@@ -36,6 +36,9 @@ class AppShell : public QObject {
     Q_PROPERTY(vorelune::PageStackModel* pages READ pages CONSTANT)
     Q_PROPERTY(QUrl miniPlayerView READ miniPlayerView CONSTANT)
     Q_PROPERTY(QObject* miniPlayerModel READ miniPlayerModel CONSTANT)
+    // The window shows the "DEV" ribbon in its top-start corner: the rail's
+    // logo moves down, clear of it.
+    Q_PROPERTY(bool devServer READ devServer CONSTANT)
 
 public:
     // The mini player's model, when a feature registered one, is made here
@@ -63,6 +66,7 @@ public:
     // Empty, and no model, when no mini player is registered.
     QUrl miniPlayerView() const { return miniPlayerView_; }
     QObject* miniPlayerModel() const { return miniPlayerModel_.get(); }
+    bool devServer() const { return devServer_; }
 
 Q_SIGNALS:
     void changed();
@@ -83,6 +87,7 @@ private:
     QUrl miniPlayerView_;
     std::unique_ptr<QObject> miniPlayerModel_;
     std::shared_ptr<SnackHost> snackHost_;
+    bool devServer_ = false;
 };
 
 }  // namespace vorelune

@@ -7,7 +7,8 @@ import Vorelune
 // scroll into view, centred and at most 980 px wide. A tap, Space or Enter on
 // a row plays the list from it (`playRequested`); a right click or a long
 // press asks for the row's menu at a point in the window (`menuRequested`);
-// rows may offer their removal. What sits above the rows goes in `header`.
+// rows may offer their removal. What sits above the rows (a page's head) is
+// `head`, an item that scrolls with them.
 ListView {
     id: list
 
@@ -15,6 +16,10 @@ ListView {
     property bool removable: false
     // Each row on a card of its own.
     property bool cards: false
+    // Shown above the first row and scrolled with the rows. (A `header`
+    // component would be made outside the context it was declared in, which
+    // the bound components of our views refuse.)
+    property Item head: null
 
     signal playRequested(int index)
     signal menuRequested(int index, point position)
@@ -25,6 +30,13 @@ ListView {
     spacing: cards ? 8 : 4
     bottomMargin: 16
     flickableDirection: Flickable.VerticalFlick
+    topMargin: head ? head.height : 0
+    onHeadChanged: {
+        if (head) {
+            head.parent = list.contentItem
+            head.y = Qt.binding(() => list.head ? -list.head.height : 0)
+        }
+    }
     ScrollBar.vertical: ScrollBar {}
 
     delegate: Item {

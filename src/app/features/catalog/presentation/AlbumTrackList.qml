@@ -17,7 +17,7 @@ Item {
         onPlayRequested: index => tracks.screen.playTrackAt(index)
         onMenuRequested: (index, position) => tracks.screen.openTrackMenu(index, position)
 
-        header: AlbumDetailHeader {
+        head: AlbumDetailHeader {
             width: list.width
             screen: tracks.screen
         }

@@ -17,8 +17,8 @@ Item {
         retry: () => tab.model.retryPlaylists()
     }
 
-    // The rows are made as they scroll into view; the line and the button
-    // above them are the list's header.
+    // The rows are made as they scroll into view, under the line and the
+    // button.
     ListView {
         id: playlists
         objectName: "playlistsList"
@@ -29,8 +29,13 @@ Item {
         bottomMargin: 16
         ScrollBar.vertical: ScrollBar {}
         model: tab.model.playlistRows
+        topMargin: head.height
 
-        header: ColumnLayout {
+        // Above the first row, scrolled with the rows (declared in the list,
+        // it goes into its content).
+        ColumnLayout {
+            id: head
+            y: -height
             x: (playlists.width - width) / 2
             width: Math.min(980, playlists.width)
             spacing: 0

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vorelune
 
@@ -82,7 +81,7 @@ Item {
         onMenuRequested: (index, position) => page.model.openMenu(index, position.x, position.y)
         onRemoveRequested: index => page.model.requestRemoveTrack(index)
 
-        header: Item {
+        head: Item {
             width: list.width
             height: content.implicitHeight
 

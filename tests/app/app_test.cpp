@@ -140,7 +140,6 @@ TEST_F(RootViewTest, DefaultServerIsNotADevelopmentServerAndThemeIsDark) {
 TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     for (const bool dev : {true, false}) {
-        store.seed(QStringLiteral("auth_token"), QStringLiteral("token"));
         auto settings = settingsWith(dev ? QStringLiteral("http://127.0.0.1:8750")
                                          : QStringLiteral("https://music.example.org"),
                                      QStringLiteral("dark"));
@@ -153,22 +152,6 @@ TEST_F(RootViewTest, QmlViewSetsTheWindowTitleAndShowsTheRibbonOnlyForDevServers
         ASSERT_TRUE(ribbon);
         EXPECT_EQ(ribbon->isVisible(), dev);
         EXPECT_EQ(ribbon->property("label").toString(), QStringLiteral("DEV"));
-
-        // On a shell page of a wide window, the rail's logo is clear of the band.
-        app.routerView()->router()->go(QStringLiteral("/settings"));
-        QQuickItem* logo = nullptr;
-        ASSERT_TRUE(test::processUntil([&] {
-            logo = root.view->findChild<QQuickItem*>(QStringLiteral("railLogo"));
-            return logo && logo->isVisible() && logo->width() > 0;
-        }));
-        QQuickItem* band = ribbon->childItems().value(0);
-        ASSERT_TRUE(band);
-        for (const QPointF corner :
-             {QPointF(0, 0), QPointF(logo->width(), 0), QPointF(0, logo->height()),
-              QPointF(logo->width() / 2, logo->height() / 2)}) {
-            EXPECT_FALSE(band->contains(band->mapFromScene(logo->mapToScene(corner))))
-                << corner.x() << "," << corner.y();
-        }
     }
 }
 

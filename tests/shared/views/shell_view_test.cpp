@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QTest>
 
 #include "app_screens.h"
@@ -214,6 +215,33 @@ TEST_F(ShellViewTest, RiftPageAndRadialBackground) {
     EXPECT_NEAR(centre.red(), 0x12, 3);
     EXPECT_NEAR(centre.blue(), 0x38, 3);
     EXPECT_EQ(corner.rgb(), QColor(0x07, 0x10, 0x1E).rgb());
+}
+
+// With a development server the window lays the "DEV" ribbon over its
+// top-start corner; the rail's logo sits clear of the ribbon's band.
+TEST_F(ShellViewTest, TheRailLogoIsClearOfTheDevRibbon) {
+    store.seed(QStringLiteral("server_url"), QStringLiteral("http://127.0.0.1:8750"));
+    show(1200, 800, QStringLiteral("/settings"));
+    QQuickItem* logo = item(QStringLiteral("railLogo"));
+    ASSERT_TRUE(logo && logo->isVisible());
+
+    QQmlComponent component(&engine);
+    component.setData("import Vorelune\nDevRibbon { color: \"orange\" }",
+                      QUrl(QStringLiteral("qrc:/test/Ribbon.qml")));
+    std::unique_ptr<QQuickItem> ribbon(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
+    ASSERT_TRUE(ribbon) << component.errorString().toStdString();
+    QQuickItem* band = ribbon->childItems().value(0);
+    ASSERT_TRUE(band);
+    for (const QPointF corner :
+         {QPointF(0, 0), QPointF(logo->width(), 0), QPointF(0, logo->height()),
+          QPointF(logo->width() / 2, logo->height() / 2)}) {
+        EXPECT_FALSE(band->contains(band->mapFromScene(logo->mapToScene(corner))))
+            << corner.x() << "," << corner.y();
+    }
+    // It moved down for it.
+    EXPECT_GT(logo->mapToScene(QPointF(0, 0)).y(), 40);
 }
 
 TEST_F(ShellViewTest, UnknownLocationShowsTheRouterErrorPage) {

@@ -100,8 +100,13 @@ TEST(PlayerScreenDerivationTest, SeekBarLabelsSwitchToHoursFromOneHour) {
 }
 
 TEST(PlayerScreenDerivationTest, LayoutRulesFollowWindowAndBodyWidths) {
-    EXPECT_TRUE(FullPlayerModel::showsLyricsButton(859));
-    EXPECT_FALSE(FullPlayerModel::showsLyricsButton(860));
+    // {window, body}: the button shows whenever the side panel does not.
+    EXPECT_TRUE(FullPlayerModel::showsLyricsButton(859, 819));
+    EXPECT_FALSE(FullPlayerModel::showsLyricsButton(1280, 1152));
+    EXPECT_FALSE(FullPlayerModel::showsLyricsButton(2000, 860));
+    // A side rail's window between 860 and 987 px, or 1080 and 1115 px.
+    EXPECT_TRUE(FullPlayerModel::showsLyricsButton(900, 772));
+    EXPECT_TRUE(FullPlayerModel::showsLyricsButton(1100, 844));
     EXPECT_FALSE(FullPlayerModel::twoColumns(859.5));
     EXPECT_TRUE(FullPlayerModel::twoColumns(860));
     EXPECT_EQ(MiniPlayerModel::barHeight(1099), 64);

@@ -105,7 +105,7 @@ TEST_F(PlayerScreenViewTest, NothingPlayingShowsTheInvitationToExplore) {
     EXPECT_EQ(lyrics->property("model").value<QObject*>(), model->lyrics());
 }
 
-TEST_F(PlayerScreenViewTest, LyricsButtonFollowsTheWindowAndColumnsTheBody) {
+TEST_F(PlayerScreenViewTest, TheLyricsButtonShowsWheneverTheSidePanelDoesNot) {
     playQueue({mediaItem("a", 3min), mediaItem("b", 2min)});
     struct Case {
         int width;
@@ -114,8 +114,8 @@ TEST_F(PlayerScreenViewTest, LyricsButtonFollowsTheWindowAndColumnsTheBody) {
     };
     const Case cases[] = {
         {859, true, false},
-        {860, false, false},  // the body is 820 wide: one column, and no lyrics button
-        {899, false, false},
+        {860, true, false},  // the body is 820 wide: one column, so the lyrics button
+        {899, true, false},
         {900, false, true},  // body of 860
         {1300, false, true},
     };

@@ -21,7 +21,7 @@ Item {
         id: bar
         model: page.model
         showButtons: page.model.hasItem
-        showLyricsButton: page.model.showsLyricsButton(page.windowWidth)
+        showLyricsButton: page.model.showsLyricsButton(page.windowWidth, page.width - 2 * 20)
     }
 
     PlayerEmptyState {

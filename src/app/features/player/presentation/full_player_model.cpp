@@ -137,8 +137,8 @@ QString FullPlayerModel::timeLabel(Ms time) {
     return QStringLiteral("%1:%2").arg(minutes).arg(ss);
 }
 
-bool FullPlayerModel::showsLyricsButton(double windowWidth) {
-    return windowWidth < kTwoColumnWidth;
+bool FullPlayerModel::showsLyricsButton(double windowWidth, double bodyWidth) {
+    return windowWidth < kTwoColumnWidth || !twoColumns(bodyWidth);
 }
 
 bool FullPlayerModel::twoColumns(double bodyWidth) {

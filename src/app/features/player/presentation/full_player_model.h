@@ -135,8 +135,10 @@ public:
     static QString timeLabel(Ms time);
 
     // The lyrics button of the app bar, instead of the side panel: on a
-    // window narrower than the two-column width.
-    Q_INVOKABLE static bool showsLyricsButton(double windowWidth);
+    // window narrower than the two-column width, and whenever the body has a
+    // single column (a side rail can leave a wide window one column, and the
+    // lyrics would be out of reach).
+    Q_INVOKABLE static bool showsLyricsButton(double windowWidth, double bodyWidth);
     // Now-playing panel and side panel side by side: on a body (the page less
     // its margins) at least as wide as the two-column width.
     Q_INVOKABLE static bool twoColumns(double bodyWidth);

@@ -1,5 +1,6 @@
 #include "core/update/update_checker.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -364,16 +365,36 @@ QCoro::Task<QString> downloadArtifactAndVerify(UpdateProgress progress, UpdateIn
     co_return path;
 }
 
+namespace {
+
+// Removes a handed-over package's folder once its lifetime is over. It belongs
+// to the application: a run that ends first takes the pending removal with it
+// (nothing is left waiting on a timer that will never fire).
+class HandedOverFolder final : public QObject {
+public:
+    HandedOverFolder(std::shared_ptr<Clock> clock, QString folder)
+        : QObject(QCoreApplication::instance()), clock_(std::move(clock)) {
+        timer_ = clock_->singleShot(kHandedOverUpdateLifetime, [this, folder = std::move(folder)] {
+            QDir(folder).removeRecursively();
+            deleteLater();
+        });
+    }
+
+private:
+    std::shared_ptr<Clock> clock_;
+    Timer timer_;
+};
+
+}  // namespace
+
 QCoro::Task<bool> handOverVerifiedUpdate(std::shared_ptr<UrlLauncher> launcher,
                                          std::shared_ptr<Clock> clock, QString file) {
     const bool opened = co_await launcher->launch(QUrl::fromLocalFile(file));
     const QString folder = QFileInfo(file).absolutePath();
     // Only a folder a download made is ever removed.
-    if (opened && QFileInfo(folder).fileName().startsWith(kUpdateFolderPrefix + u'-')) {
-        [](std::shared_ptr<Clock> clock, QString folder) -> QCoro::Task<> {
-            co_await clock->sleep(kHandedOverUpdateLifetime);
-            QDir(folder).removeRecursively();
-        }(clock ? std::move(clock) : std::make_shared<SystemClock>(), folder);
+    if (opened && QFileInfo(folder).fileName().startsWith(kUpdateFolderPrefix + u'-') &&
+        QCoreApplication::instance()) {
+        new HandedOverFolder(clock ? std::move(clock) : std::make_shared<SystemClock>(), folder);
     }
     co_return opened;
 }
